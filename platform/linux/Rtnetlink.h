@@ -2,6 +2,7 @@
 // The socket side of rtnetlink: dump requests and a watch on table changes.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +21,14 @@ using MnlSocket = std::unique_ptr<mnl_socket, MnlSocketClose>;
 // A route netlink socket bound to the given multicast groups (0: none); null when the kernel
 // refuses one.
 MnlSocket openRouteSocket(unsigned groups);
+
+enum class DumpOutcome { Read, Interrupted, Failed };
+
+inline constexpr int DumpAttempts = 3;
+
+// Runs the attempt again while the kernel reports the dump interrupted, DumpAttempts times at
+// most; true when one attempt read the whole table.
+bool retryInterrupted(const std::function<DumpOutcome()>& attempt);
 
 // Each dump runs on a socket of its own in the calling thread's network namespace. An
 // interrupted dump is asked again a few times; none when it cannot be read whole.
