@@ -86,7 +86,9 @@ struct Known {
 
 // The figures of a record just before a poll cycle.
 struct Before {
-    DWORD secondsActive, inSamples, outSamples, totalIn, totalOut, lastIn, lastOut, inPerSec, outPerSec;
+    DWORD secondsActive, inSamples, outSamples;
+    std::uint64_t totalIn, totalOut;
+    DWORD lastIn, lastOut, inPerSec, outPerSec;
     bool running, connected, found;
 };
 
@@ -359,8 +361,8 @@ protected:
                 // Differences modulo 2^32, across a wrap and after a counter set back alike.
                 EXPECT_EQ(record->InPerSec, static_cast<DWORD>(row.dwInOctets - was.lastIn));
                 EXPECT_EQ(record->OutPerSec, static_cast<DWORD>(row.dwOutOctets - was.lastOut));
-                EXPECT_EQ(record->TotalIn, static_cast<DWORD>(was.totalIn + record->InPerSec));
-                EXPECT_EQ(record->TotalOut, static_cast<DWORD>(was.totalOut + record->OutPerSec));
+                EXPECT_EQ(record->TotalIn, was.totalIn + record->InPerSec);
+                EXPECT_EQ(record->TotalOut, was.totalOut + record->OutPerSec);
                 EXPECT_EQ(record->LastInOctets, row.dwInOctets);
                 EXPECT_EQ(record->LastOutOctets, row.dwOutOctets);
                 EXPECT_EQ(record->Speed, row.dwSpeed);

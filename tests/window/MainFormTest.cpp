@@ -1,5 +1,6 @@
 // The main window driven as a user drives it, on the scripted interface table.
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -46,7 +47,7 @@ QString zh(const char* text)
     return QString::fromUtf8(text);
 }
 
-QString bytes(DWORD amount)
+QString bytes(std::uint64_t amount)
 {
     return QString::fromStdString(FormatBytes(amount));
 }
@@ -576,6 +577,24 @@ TEST_F(MainFormTest, EmptyTableDisconnectsEveryRecordAndKeepsTheTabs)
     for (int i = 0; i < 2; ++i)
         EXPECT_FALSE(form->TrafficTabs->Object<TTraffic>(i)->Connected);
     EXPECT_EQ(form->StatusText->text(), zh("不连接, 不运行"));
+}
+
+TEST_F(MainFormTest, TotalsPast4GiBShowWhole)
+{
+    plug(A);
+    cycle();
+    for (int i = 0; i < 2; ++i) {
+        row(A.index).dwInOctets += 0xC0000000u;  // 3 GiB a cycle; the counter wraps
+        row(A.index).dwOutOctets += 0xC0000000u;
+        cycle();
+    }
+    row(A.index).dwOutOctets += 0x80000000u;
+    cycle();
+    // Beyond 32 bits: 6 GiB, not the 2 GiB left over modulo 2^32.
+    EXPECT_EQ(form->ledTotalIN->text(), bytes(std::uint64_t{6} << 30));
+    EXPECT_EQ(form->ledAvgINSec->text(), bytes(std::uint64_t{3} << 30));
+    EXPECT_EQ(form->ledTotalOUT->text(), bytes(std::uint64_t{8} << 30));
+    EXPECT_EQ(form->ledAvgOUTSec->text(), bytes(0xAAAAAAAAu));  // 8 GiB over three samples
 }
 
 TEST_F(MainFormTest, AdapterWithoutAddressKeepsItsFirstCaption)
