@@ -238,7 +238,7 @@ protected:
             ifTable().script.push_back({ERROR_INSUFFICIENT_BUFFER, static_cast<ULONG>(rng() % sizeof(DWORD)), {}, {}});
             note("snapshot: size below the count");
             return {};
-        case 6:  // the table grew between the two calls: no retry, an empty snapshot
+        case 6:  // the table grew between the two calls: no retry, no snapshot
             if (rows.empty())
                 return {};
             ifTable().script.push_back({ERROR_INSUFFICIENT_BUFFER, whole - static_cast<ULONG>(sizeof(MIB_IFROW)), {}, {}});
@@ -336,6 +336,19 @@ protected:
 
         for (const TTraffic* record : old) {
             const Before& was = before.at(const_cast<TTraffic*>(record));
+            if (seen.empty()) {
+                // No snapshot (a table without rows is none): the cycle changes no record.
+                EXPECT_EQ(record->Connected, was.connected);
+                EXPECT_EQ(record->Running, was.running);
+                EXPECT_EQ(record->Found, was.found);
+                EXPECT_EQ(record->SecondsActive, was.secondsActive);
+                EXPECT_EQ(record->InPerSec, was.inPerSec);
+                EXPECT_EQ(record->TotalIn, was.totalIn);
+                EXPECT_EQ(record->TotalOut, was.totalOut);
+                EXPECT_EQ(record->LastInOctets, was.lastIn);
+                EXPECT_EQ(record->LastOutOctets, was.lastOut);
+                continue;
+            }
             const auto hit = rowsOf.find(record->InterfaceIndex);
             if (hit == rowsOf.end()) {
                 EXPECT_FALSE(record->Connected);
