@@ -309,7 +309,13 @@ void TMainForm::PollAdapters()
 {
     // Released on every way out of the cycle.
     TMIBIfArray snapshot;
-    GetIfTableArray(snapshot);
+    if (!GetIfTableArray(snapshot)) {
+        // A failed or torn read, or a table without rows, tells nothing about any interface, and
+        // retiring them all would end their counting for good. No record changes; the next
+        // snapshot's sample carries the traffic since the last reading.
+        RefreshDisplay();
+        return;
+    }
 
     for (int i = 0; i < TrafficTabs->Count(); ++i) {
         TTraffic* record = TrafficTabs->Object<TTraffic>(i);
