@@ -308,21 +308,28 @@ TEST_F(KernelTables, AFillCallSizedBeforeTheTableGrewGetsTheNewSize)
         DWORD rowsBefore;
         DWORD rowsAfter;
     };
+    const auto interfaceTable = [](std::byte* buffer, ULONG* size) {
+        return GetIfTable(reinterpret_cast<PMIB_IFTABLE>(buffer), size, BOOL_FALSE);
+    };
+    const auto addressTable = [](std::byte* buffer, ULONG* size) {
+        return GetIpAddrTable(reinterpret_cast<PMIB_IPADDRTABLE>(buffer), size, BOOL_TRUE_ALL_BITS);
+    };
     const Case cases[] = {
+        // lo, e0, e0p; then e1, e1p, e2, e2p
         {"interfaces",
          {"link add e0 type veth peer name e0p"},
          {"link add e1 type veth peer name e1p", "link add e2 type veth peer name e2p"},
-         [](std::byte* buffer, ULONG* size) {
-             return GetIfTable(reinterpret_cast<PMIB_IFTABLE>(buffer), size, BOOL_FALSE);
-         },
-         sizeof(MIB_IFROW), 3, 7},  // lo, e0, e0p; then e1, e1p, e2, e2p
+         interfaceTable,
+         sizeof(MIB_IFROW),
+         3,
+         7},
         {"addresses",
          {"link add d0 type veth peer name d1", "addr add 10.5.0.1/24 dev d0"},
          {"addr add 10.5.0.2/24 dev d0"},
-         [](std::byte* buffer, ULONG* size) {
-             return GetIpAddrTable(reinterpret_cast<PMIB_IPADDRTABLE>(buffer), size, BOOL_TRUE_ALL_BITS);
-         },
-         sizeof(MIB_IPADDRROW), 1, 2},
+         addressTable,
+         sizeof(MIB_IPADDRROW),
+         1,
+         2},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.table);

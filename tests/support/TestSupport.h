@@ -30,11 +30,8 @@ bool waitUntil(Predicate done, int timeoutMs = 5000)
 class ReportCapture {
 public:
     explicit ReportCapture(std::function<void(const QString&)> alsoOnReport = nullptr)
-        : previous_(SetErrorReporter([this, also = std::move(alsoOnReport)](const QString& message) {
-              messages.append(message);
-              if (also)
-                  also(message);
-          }))
+        : also_(std::move(alsoOnReport)),
+          previous_(SetErrorReporter([this](const QString& message) { collect(message); }))
     {
     }
     ~ReportCapture() { SetErrorReporter(previous_); }
@@ -44,5 +41,13 @@ public:
     QStringList messages;
 
 private:
+    void collect(const QString& message)
+    {
+        messages.append(message);
+        if (also_)
+            also_(message);
+    }
+
+    std::function<void(const QString&)> also_;
     ErrorReporter previous_;
 };
