@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -20,12 +21,12 @@
 
 #include <QTest>
 
-#include "ErrorReport.h"
 #include "IPHelper.h"
 #include "MainFormUnit.h"
 #include "NetNamespace.h"
 #include "TabSet.h"
 #include "Timer.h"
+#include "TestSupport.h"
 #include "TrafficUnit.h"
 
 namespace {
@@ -76,7 +77,7 @@ protected:
         ASSERT_TRUE(ns->ip("link set lo up"));
         inside = std::make_unique<ThreadInNamespace>(ns->name());
         ASSERT_TRUE(inside->entered());
-        previousReporter = SetErrorReporter([this](const QString& message) { reports << message; });
+        capture.emplace();
         form = std::make_unique<TMainForm>();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -85,9 +86,9 @@ protected:
     void TearDown() override
     {
         form.reset();
-        if (inside) {
-            SetErrorReporter(previousReporter);
-            EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+        if (capture) {
+            EXPECT_TRUE(capture->messages.isEmpty()) << capture->messages.join('\n').toStdString();
+            capture.reset();
         }
         inside.reset();
         ns.reset();
@@ -126,11 +127,8 @@ protected:
 
     std::unique_ptr<NetNamespace> ns;
     std::unique_ptr<ThreadInNamespace> inside;
+    std::optional<ReportCapture> capture;  // while the window lives in the namespace
     std::unique_ptr<TMainForm> form;
-    QStringList reports;
-
-private:
-    ErrorReporter previousReporter;
 };
 
 TEST_F(KernelChurn, VanishedInterfacesDisconnectAndNewOnesAppendLast)
