@@ -89,19 +89,33 @@ bool runBatch(const std::string& space, const std::string& commands)
 }
 
 // Links made and deleted by a thread of their own, in generations, each by one "ip -batch"
-// process: generation n makes its links and deletes those of generation n - 1. It runs in bursts,
-// back to back, with pauses between them, so that poll cycles meet both a kernel whose link
-// table changes all the time and one that holds still.
+// process: generation n makes its links and deletes those of generation n - 1. The batches run
+// back to back until the churn is held; then, with no batch running, the kernel holds still and
+// exactly the links of the last generation made exist.
 class LinkChurn {
 public:
     static constexpr int LinksPerGeneration = 6;
-    static constexpr auto Burst = std::chrono::milliseconds(300);
-    static constexpr auto Pause = std::chrono::milliseconds(100);
 
     explicit LinkChurn(std::string space) : space_(std::move(space)), thread_([this] { run(); }) {}
     ~LinkChurn() { stop(); }
     LinkChurn(const LinkChurn&) = delete;
     LinkChurn& operator=(const LinkChurn&) = delete;
+
+    // Waits for the running batch to end and starts no other until resume().
+    void hold()
+    {
+        std::unique_lock lock(mutex_);
+        held_ = true;
+        idle_.wait(lock, [this] { return !busy_; });
+    }
+    void resume()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        woken_.notify_all();
+    }
 
     // Ends the churn, the last generation deleted too.
     void stop()
@@ -147,20 +161,20 @@ private:
     void run()
     {
         int generation = 0;
-        auto burstStart = std::chrono::steady_clock::now();
         std::unique_lock lock(mutex_);
-        while (!stopping_) {
-            if (std::chrono::steady_clock::now() - burstStart > Burst) {
-                woken_.wait_for(lock, Pause, [this] { return stopping_; });
-                burstStart = std::chrono::steady_clock::now();
-                continue;
-            }
+        for (;;) {
+            woken_.wait(lock, [this] { return stopping_ || !held_; });
+            if (stopping_)
+                break;
+            busy_ = true;
             lock.unlock();
             std::string batch = commands("add", generation, " type ifb");
             if (generation > 0)
                 batch += commands("del", generation - 1, "");
             const bool done = runBatch(space_, batch);
             lock.lock();
+            busy_ = false;
+            idle_.notify_all();
             if (!done) {
                 failed_ = true;
                 return;
@@ -179,6 +193,9 @@ private:
     const std::string space_;
     std::mutex mutex_;
     std::condition_variable woken_;
+    std::condition_variable idle_;
+    bool held_ = false;
+    bool busy_ = false;
     bool stopping_ = false;
     std::atomic<int> deletedThrough_{-1};
     std::atomic<int> generations_{0};
@@ -411,6 +428,7 @@ TEST_F(KernelChurn, LinksThatStayKeepCountingWhileOthersComeAndGo)
     constexpr int StayingLinks = 2000;  // a long table: its dump takes many reads, each open to a change
     constexpr auto ChurnTime = std::chrono::seconds(8);
     constexpr int MaxCycles = 2000;
+    constexpr int HeldEvery = 4;
     constexpr const char* NearAddress = "10.99.0.1";
     constexpr const char* FarAddress = "10.99.0.2";
 
@@ -467,8 +485,12 @@ TEST_F(KernelChurn, LinksThatStayKeepCountingWhileOthersComeAndGo)
     int runWithout = 0;
     int retiredWrongly = 0;
 
-    // One cycle with the checks that hold for every cycle; false once a check failed.
-    const auto checkedCycle = [&](int deletedBefore, const std::function<int()>& deletedAfter) {
+    // One cycle with the checks that hold for every cycle; false once a check failed. Around the
+    // cycle, every generation up to deletedBefore was gone before it began and up to deletedAfter()
+    // by its end. When no batch runs during the cycle, living is the generation whose links exist
+    // then (-1 when none do).
+    const auto checkedCycle = [&](int deletedBefore, const std::function<int()>& deletedAfter,
+                                  std::optional<int> living) {
         const int outDatagrams = 1 + cycles % 3;
         const int inDatagrams = 1 + cycles % 2;
         if (!near.send(FarAddress, outDatagrams) || !farEnd->send(NearAddress, inDatagrams)) {
@@ -490,13 +512,14 @@ TEST_F(KernelChurn, LinksThatStayKeepCountingWhileOthersComeAndGo)
         longestRunWithout = std::max(longestRunWithout, runWithout);
         near.drain();
         farEnd->drain();
+        if (living) {
+            EXPECT_TRUE(snapshot) << "a cycle read no table while the kernel held still";
+        }
 
         // The sample of a cycle that read a table carries the traffic since the last one read.
-        const std::uint64_t outSample = snapshot ? sentOut - sentOutAtSnapshot : 0;
-        const std::uint64_t inSample = snapshot ? sentIn - sentInAtSnapshot : 0;
         if (snapshot) {
-            EXPECT_EQ(keep->OutPerSec, outSample);
-            EXPECT_EQ(keep->InPerSec, inSample);
+            EXPECT_EQ(keep->OutPerSec, sentOut - sentOutAtSnapshot);
+            EXPECT_EQ(keep->InPerSec, sentIn - sentInAtSnapshot);
             sentOutAtSnapshot = sentOut;
             sentInAtSnapshot = sentIn;
         }
@@ -507,6 +530,7 @@ TEST_F(KernelChurn, LinksThatStayKeepCountingWhileOthersComeAndGo)
         std::vector<std::string> stayingRetired;    // exist throughout, yet marked disconnected
         std::vector<std::string> deletedConnected;  // deleted before a table was read, yet connected
         std::vector<std::string> retiredEarly;      // marked disconnected while they still existed
+        int livingRecords = 0;
         std::set<DWORD> indexes;
         for (const TTraffic* record : records()) {
             const std::string name = nameOf(*record);
@@ -521,8 +545,10 @@ TEST_F(KernelChurn, LinksThatStayKeepCountingWhileOthersComeAndGo)
             if (snapshot && record->Connected && *generation <= deletedBefore)
                 deletedConnected.push_back(name);
             // The batch still running at the cycle's end may have deleted its predecessor.
-            if (!record->Connected && *generation > deletedThrough + 1)
+            if (!record->Connected && (*generation > deletedThrough + 1 || generation == living))
                 retiredEarly.push_back(name);
+            if (generation == living)
+                ++livingRecords;
         }
         if (!stayingRetired.empty())
             ++retiredWrongly;
@@ -536,33 +562,48 @@ TEST_F(KernelChurn, LinksThatStayKeepCountingWhileOthersComeAndGo)
             << deletedConnected.size() << " deleted interfaces still connected: " << firstOf(deletedConnected);
         EXPECT_TRUE(retiredEarly.empty())
             << retiredEarly.size() << " interfaces retired while they existed: " << firstOf(retiredEarly);
+        if (living && *living >= 0) {
+            EXPECT_EQ(livingRecords, LinkChurn::LinksPerGeneration) << "the records of generation " << *living;
+        }
         return !::testing::Test::HasFailure();
     };
 
+    // Every few cycles the churn is held for one, so that cycles that read a table come at any
+    // speed of machine, and for that cycle the test knows exactly which links exist.
     LinkChurn churn(ns->name());
+    int heldCycles = 0;
     const auto end = std::chrono::steady_clock::now() + ChurnTime;
     while (std::chrono::steady_clock::now() < end && cycles < MaxCycles) {
         SCOPED_TRACE("cycle " + std::to_string(cycles));
-        if (!checkedCycle(churn.deletedThrough(), [&] { return churn.deletedThrough(); }))
+        bool passed = false;
+        if (cycles % HeldEvery == HeldEvery - 1) {
+            churn.hold();
+            const int made = churn.generations() - 1;
+            passed = checkedCycle(made - 1, [made] { return made - 1; }, made);
+            churn.resume();
+            ++heldCycles;
+        } else {
+            passed = checkedCycle(churn.deletedThrough(), [&] { return churn.deletedThrough(); }, std::nullopt);
+        }
+        if (!passed)
             break;
     }
     churn.stop();
-    const int churnCycles = cycles;
-    const int churnWithoutSnapshot = withoutSnapshot;
-    std::printf("[ churn    ] %d generations of %d links made and deleted, %d poll cycles, %d without a table "
-                "(at most %d in a row), %d with interfaces that exist throughout retired\n",
-                churn.generations(), LinkChurn::LinksPerGeneration, churnCycles, churnWithoutSnapshot,
-                longestRunWithout, retiredWrongly);
+    std::printf("[ churn    ] %d generations of %d links made and deleted; %d poll cycles during the churn, %d "
+                "without a table (at most %d in a row), %d with interfaces that exist throughout retired; %d "
+                "more cycles with the churn held\n",
+                churn.generations(), LinkChurn::LinksPerGeneration, cycles - heldCycles, withoutSnapshot,
+                longestRunWithout, retiredWrongly, heldCycles);
     ASSERT_FALSE(churn.failed()) << "an ip batch failed";
     if (HasFailure())
         return;
+    EXPECT_GE(heldCycles, 3);
 
-    // The kernel holds still now: the next cycle reads a table without any of the churned links,
-    // and so retires every one of them.
+    // The churn is over and its last generation deleted: the next cycle reads a table without any
+    // of the churned links, and so retires every one of them.
     SCOPED_TRACE("after the churn");
     const int deletedAll = churn.generations() - 1;
-    ASSERT_TRUE(checkedCycle(deletedAll, [&] { return deletedAll; }));
-    ASSERT_EQ(withoutSnapshot, churnWithoutSnapshot) << "no table was read once the churn had stopped";
+    ASSERT_TRUE(checkedCycle(deletedAll, [&] { return deletedAll; }, -1));
     int churnedRecords = 0;
     int staying = 0;
     for (const TTraffic* record : records()) {
@@ -574,9 +615,7 @@ TEST_F(KernelChurn, LinksThatStayKeepCountingWhileOthersComeAndGo)
         }
     }
     EXPECT_EQ(staying, StayingLinks + 2);
-    // Enough cycles read a table to check both sides of the churn.
-    EXPECT_GT(churnCycles - churnWithoutSnapshot, 20);
-    EXPECT_GT(churnedRecords, 20);
+    EXPECT_GE(churnedRecords, heldCycles * LinkChurn::LinksPerGeneration);
     EXPECT_EQ(keep->TotalOut, sentOut);
     EXPECT_EQ(keep->TotalIn, sentIn);
 }
