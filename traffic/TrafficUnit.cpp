@@ -112,6 +112,7 @@ void TTraffic::NewValues(DWORD inOctets, DWORD outOctets, DWORD speed)
     Speed = speed;
     sampleHalf(inOctets, LastInOctets, InPerSec, TotalIn, InSamples, PeakInSec, AvgInSec);
     sampleHalf(outOctets, LastOutOctets, OutPerSec, TotalOut, OutSamples, PeakOutSec, AvgOutSec);
+    History.Take(InPerSec, OutPerSec);
 }
 
 void TTraffic::ClearCounters()
@@ -126,6 +127,7 @@ void TTraffic::ClearCounters()
     OutPerSec = 0;
     PeakInSec = 0;
     PeakOutSec = 0;
+    History.Clear();
 }
 
 void TTraffic::Freeze()
