@@ -304,7 +304,12 @@ TEST_F(MainFormTest, ShowsChineseCaptionsAndNoEnglishLayoutText)
         {form->BTNExit->text(), "退出"},
         {form->cbOnTop->text(), "总在最前"},
         {form->pc->tabText(0), "流量监控"},
-        {form->pc->tabText(1), "关于"},
+        {form->pc->tabText(form->pc->indexOf(form->tsGraph)), "流量图"},
+        {form->pc->tabText(form->pc->indexOf(form->tsAbout)), "关于"},
+        {form->miFreeze->text(), "暂停"},
+        {form->miUnFreeze->text(), "继续"},
+        {form->miClearCounters->text(), "清除计数"},
+        {form->miRemoveInactive->text(), "移除"},
         {form->ledAdapterDescription->EditLabel()->text(), "适配器描述"},
         {form->ledMACAddress->EditLabel()->text(), "MAC地址"},
         {form->ledSpeed->EditLabel()->text(), "速度"},
@@ -345,13 +350,16 @@ TEST_F(MainFormTest, ShowsChineseCaptionsAndNoEnglishLayoutText)
         texts << box->title();
     for (int i = 0; i < form->pc->count(); ++i)
         texts << form->pc->tabText(i);
+    for (const QAction* item : form->pmCommands->actions())
+        texts << item->text();
     texts << tabCaptions();
     const char* layoutTexts[] = {"Freeze",         "UnFreeze",        "Exit",          "Stay On Top",
                                  "Traffic monitor", "About...",       "Adapter description", "MAC Address",
                                  "Speed",          "Time:",           "Started at",    "Duration",
                                  "IN (download)",  "OUT (upload)",    "Traffic / second", "Peak / second",
                                  "Average / second", "TOTAL",         "HomePage:",     "EMail:",
-                                 "StatusText",     "https://brisvale.example/", "1", "2", "3"};
+                                 "StatusText",     "https://brisvale.example/", "1", "2", "3",
+                                 "Traffic graph"};
     for (const char* english : layoutTexts)
         EXPECT_FALSE(texts.contains(QString::fromLatin1(english))) << english;
 }
@@ -359,7 +367,7 @@ TEST_F(MainFormTest, ShowsChineseCaptionsAndNoEnglishLayoutText)
 TEST_F(MainFormTest, AboutPageHidesTheBarAndGrowsThePages)
 {
     QTabBar* pages = form->pc->tabBar();
-    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(1).center());
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(form->pc->indexOf(form->tsAbout)).center());
     ASSERT_EQ(form->pc->currentWidget(), form->tsAbout);
     EXPECT_FALSE(form->pnlBottom->isVisible());
     EXPECT_EQ(form->pnlMain->geometry(), QRect(0, 0, 491, 381));
@@ -393,7 +401,9 @@ TEST_F(MainFormTest, HomePageLinkOpensTheChinesePage)
         opened << url;
         return true;
     });
-    QTest::mouseClick(form->pc->tabBar(), Qt::LeftButton, {}, form->pc->tabBar()->tabRect(1).center());
+    QTest::mouseClick(form->pc->tabBar(), Qt::LeftButton, {},
+                      form->pc->tabBar()->tabRect(form->pc->indexOf(form->tsAbout)).center());
+    ASSERT_TRUE(form->RzURLLabel4->isVisible());
     QTest::mouseClick(form->RzURLLabel4, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(form->RzURLLabel1, Qt::LeftButton, {}, QPoint(5, 5));
     TRzURLLabel::SetOpener(previous);
