@@ -75,8 +75,7 @@ void TTrafficGraph::ShowHistory(const TTrafficHistory& history, const QString& t
     showing_ = true;
     title_ = title;
     hint_.clear();
-    if (isVisible())
-        update();
+    invalidateLayout();
 }
 
 void TTrafficGraph::ShowNothing(const QString& hint)
@@ -85,8 +84,7 @@ void TTrafficGraph::ShowNothing(const QString& hint)
     showing_ = false;
     title_.clear();
     hint_ = hint;
-    if (isVisible())
-        update();
+    invalidateLayout();
 }
 
 QString TTrafficGraph::Title() const
@@ -99,53 +97,63 @@ QString TTrafficGraph::Hint() const
     return hint_;
 }
 
-DWORD TTrafficGraph::scaleStep() const
-{
-    DWORD largest = 0;
-    for (std::size_t ago = 0; ago < history_.Size(); ++ago) {
-        const TTrafficHistory::Slot slot = history_.Back(ago);
-        if (slot.Taken)
-            largest = std::max({largest, slot.In, slot.Out});
-    }
-    for (std::uint64_t step : scaleSteps)
-        if (step * ScaleLines >= largest)
-            return static_cast<DWORD>(step);
-    return static_cast<DWORD>(scaleSteps.back());
-}
-
 QStringList TTrafficGraph::ScaleLabels() const
 {
-    if (!showing_)
-        return {};
-    const std::uint64_t step = scaleStep();
-    QStringList labels;
-    for (int line = 0; line <= ScaleLines; ++line)
-        labels << bytesText(step * static_cast<std::uint64_t>(line));
-    return labels;
+    layOut();
+    return scaleLabels_;
+}
+
+void TTrafficGraph::invalidateLayout()
+{
+    laidOut_ = false;
+    if (isVisible())
+        update();
 }
 
 // Left of the plot stand the scale's labels, above it the title, below it the time axis.
-QRect TTrafficGraph::plotArea() const
+void TTrafficGraph::layOut() const
 {
+    if (laidOut_)
+        return;
+    laidOut_ = true;
+    scaleLabels_.clear();
+    step_ = 0;
+    if (showing_) {
+        DWORD largest = 0;
+        for (std::size_t ago = 0; ago < history_.Size(); ++ago) {
+            const TTrafficHistory::Slot slot = history_.Back(ago);
+            if (slot.Taken)
+                largest = std::max({largest, slot.In, slot.Out});
+        }
+        step_ = static_cast<DWORD>(scaleSteps.back());
+        for (std::uint64_t step : scaleSteps)
+            if (step * ScaleLines >= largest) {
+                step_ = static_cast<DWORD>(step);
+                break;
+            }
+        for (int line = 0; line <= ScaleLines; ++line)
+            scaleLabels_ << bytesText(std::uint64_t{step_} * static_cast<std::uint64_t>(line));
+    }
     const QFontMetrics metrics(font());
     int labelWidth = 0;
-    for (const QString& label : ScaleLabels())
+    for (const QString& label : std::as_const(scaleLabels_))
         labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label));
     const int left = Margin + labelWidth + Margin;
     const int top = Margin + TitleHeight;
-    return QRect(QPoint(left, top), QPoint(width() - 1 - 2 * Margin, height() - 1 - Margin - TimeAxisHeight));
+    plot_ = QRect(QPoint(left, top), QPoint(width() - 1 - 2 * Margin, height() - 1 - Margin - TimeAxisHeight));
 }
 
 int TTrafficGraph::SlotX(int ago) const
 {
-    const QRect plot = plotArea();
-    return plot.right() - (ago * (plot.width() - 1) + (Capacity - 1) / 2) / (Capacity - 1);
+    layOut();
+    return plot_.right() - (ago * (plot_.width() - 1) + (Capacity - 1) / 2) / (Capacity - 1);
 }
 
 int TTrafficGraph::slotAt(int x) const
 {
-    const QRect plot = plotArea();
-    if (!showing_ || x < plot.left() || x > plot.right())
+    layOut();
+    const QRect& plot = plot_;
+    if (!showing_ || plot.width() < 2 || x < plot.left() || x > plot.right())
         return -1;
     const int ago = ((plot.right() - x) * (Capacity - 1) + (plot.width() - 1) / 2) / (plot.width() - 1);
     return ago < static_cast<int>(history_.Size()) ? ago : -1;
@@ -173,9 +181,10 @@ void TTrafficGraph::paintEvent(QPaintEvent*)
         return;
     }
 
+    layOut();
     const QFontMetrics metrics(font());
-    const QRect plot = plotArea();
-    const std::uint64_t step = scaleStep();
+    const QRect& plot = plot_;
+    const std::uint64_t step = step_;
     const double top = static_cast<double>(step) * ScaleLines;
     const auto yOf = [&](DWORD value) { return plot.bottom() - value / top * (plot.height() - 1); };
 
@@ -204,9 +213,8 @@ void TTrafficGraph::paintEvent(QPaintEvent*)
         if (line > 0)
             painter.drawLine(plot.left(), y, plot.right(), y);
         painter.setPen(palette().color(QPalette::WindowText));
-        const QString label = bytesText(step * static_cast<std::uint64_t>(line));
         painter.drawText(QRect(Margin, y - 8, plot.left() - 2 * Margin, 16), Qt::AlignRight | Qt::AlignVCenter,
-                         label);
+                         scaleLabels_[line]);
     }
     for (int ago = 0; ago < Capacity; ago += SlotsPerTick) {
         const int x = SlotX(ago);
@@ -274,6 +282,19 @@ void TTrafficGraph::paintEvent(QPaintEvent*)
     painter.drawRect(box.adjusted(0, 0, -1, -1));
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(box, Qt::AlignCenter, text);
+}
+
+void TTrafficGraph::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    invalidateLayout();
+}
+
+void TTrafficGraph::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        invalidateLayout();
 }
 
 void TTrafficGraph::mouseMoveEvent(QMouseEvent* event)

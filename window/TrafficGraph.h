@@ -33,12 +33,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
-    QRect plotArea() const;
-    DWORD scaleStep() const;
+    // The scale and the plot's place follow the history on show, the size and the font; they are
+    // worked out once after a change, when next needed, rather than for every point drawn.
+    void layOut() const;
+    void invalidateLayout();
     // The cycle under x, counted back from the newest, or -1.
     int slotAt(int x) const;
 
@@ -47,4 +51,9 @@ private:
     QString title_;
     QString hint_;
     int mouseX_ = -1;
+
+    mutable bool laidOut_ = false;
+    mutable DWORD step_ = 0;
+    mutable QStringList scaleLabels_;
+    mutable QRect plot_;
 };
