@@ -437,6 +437,9 @@ void TMainForm::RefreshDisplay()
 
     for (const TPageEntry& entry : pages)
         entry.page->ShowRecord(&record);
+    // A menu left open over a poll cycle follows the buttons.
+    if (pmCommands->isVisible())
+        syncCommandMenu();
 }
 
 void TMainForm::ClearDisplay()
@@ -512,9 +515,9 @@ void TMainForm::BTNExitClick(QObject*)
     close();
 }
 
-// Each item shows and is enabled exactly as its button is now; the two buttons below the bar's
-// visible area count as shown while their rules show them.
-void TMainForm::showCommandMenu(const QPoint& globalPos)
+// Each item shows and is enabled exactly as its button is; the two buttons below the bar's
+// visible area count as shown while their rules show them. A hidden item is disabled too.
+void TMainForm::syncCommandMenu()
 {
     const std::pair<QAction*, const QPushButton*> items[] = {{miFreeze, BTNFreeze},
                                                              {miUnFreeze, BTNUnFreeze},
@@ -524,6 +527,11 @@ void TMainForm::showCommandMenu(const QPoint& globalPos)
         item->setVisible(!button->isHidden());
         item->setEnabled(button->isEnabled());
     }
+}
+
+void TMainForm::showCommandMenu(const QPoint& globalPos)
+{
+    syncCommandMenu();
     pmCommands->popup(globalPos);
 }
 

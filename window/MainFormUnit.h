@@ -161,6 +161,7 @@ private:
     void buildPages();
     void buildBottomBar();
     void buildCommandMenu();
+    void syncCommandMenu();
     void showCommandMenu(const QPoint& globalPos);
     void showCommandMenuFromKeyboard();
     void setFocusOrder();

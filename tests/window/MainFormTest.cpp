@@ -1145,8 +1145,12 @@ TEST_F(MainFormTest, ContextMenuOffersTheCommandsAsTheirButtonsShowThem)
         SCOPED_TRACE("frozen");
         check({true, false, true, true, true, false});
     }
+    rightClick(form->GroupBox, QPoint(3, 3));
     unplug(A.index);
     cycle();
+    EXPECT_FALSE(form->miFreeze->isVisible()) << "a menu left open follows the buttons";
+    EXPECT_TRUE(form->miRemoveInactive->isVisible());
+    form->pmCommands->hide();
     {
         SCOPED_TRACE("disconnected");
         // A hidden item is not enabled either, whatever its button's enabled state.
