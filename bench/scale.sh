@@ -179,8 +179,10 @@ for n in $sizes; do
       sleep 0.1
     done
     [ -n "$window" ] || { echo "At $n interfaces the window did not show" >&2; exit 1; }
-    # The page control goes to its next page, the graph page.
-    xdotool key --window "$window" ctrl+Tab
+    # The page control goes to its next page, the graph page, once the window has settled.
+    pause 1
+    xdotool windowfocus "$window" 2>/dev/null
+    xdotool key --window "$window" ctrl+Tab 2>/dev/null
   fi
   pause "$warmup"
   if ! alive "$program_pid" brisvale || ! alive "$loop_pid" bare_dump_loop; then
