@@ -2,6 +2,7 @@
 // 20, 200 and 2,000 interfaces, each with an IPv4 address of its own:
 // - BM_PollAdaptersSteady: a cycle once every record and tab exists and the counters advance;
 // - BM_PollAdaptersSteadyPainted: the same, followed by the painting of what it changed;
+// - BM_PollAdaptersSteadyPaintedGraph: the same with the graph page on show;
 // - BM_PollAdaptersFirst: the first cycle of a fresh window, which makes every record and tab.
 //
 // The window's own timer is stopped: the benchmark runs the cycles itself.
@@ -60,7 +61,7 @@ std::unique_ptr<TMainForm> shownWindow()
     return form;
 }
 
-void steady(benchmark::State& state, bool painted)
+void steady(benchmark::State& state, bool painted, bool graph = false)
 {
     const int count = static_cast<int>(state.range(0));
     plugInterfaces(count);
@@ -69,6 +70,8 @@ void steady(benchmark::State& state, bool painted)
         state.SkipWithError("the window was not exposed");
         return;
     }
+    if (graph)
+        form->pc->setCurrentWidget(form->tsGraph);
     form->PollAdapters();
     QApplication::processEvents();
     if (form->TrafficTabs->Count() != count) {
@@ -98,6 +101,12 @@ void BM_PollAdaptersSteadyPainted(benchmark::State& state)
     steady(state, true);
 }
 BENCHMARK(BM_PollAdaptersSteadyPainted)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_PollAdaptersSteadyPaintedGraph(benchmark::State& state)
+{
+    steady(state, true, true);
+}
+BENCHMARK(BM_PollAdaptersSteadyPaintedGraph)->Arg(20)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_PollAdaptersFirst(benchmark::State& state)
 {

@@ -7,8 +7,10 @@
 #
 # Usage: sudo bench/scale.sh [seconds]     (measured window per size, default 60)
 # Environment: SIZES="21 201 2001", WARMUP=8 (seconds), BUILD=<build folder> (default build-bench),
-#              ADDRESSES=1 gives every veth end an IPv4 address of its own.
-# Needs root (network namespaces), Xvfb and iproute2. Builds what it runs when it is missing.
+#              ADDRESSES=1 gives every veth end an IPv4 address of its own,
+#              PAGE=graph measures with the graph page on show (the next page, through Ctrl+Tab).
+# Needs root (network namespaces), Xvfb and iproute2, and xdotool for PAGE=graph. Builds what it
+# runs when it is missing.
 # Namespaces, Xvfb, the program and the loop go away however the script ends.
 set -euo pipefail
 
@@ -16,6 +18,7 @@ duration=${1:-60}
 sizes=${SIZES:-21 201 2001}
 warmup=${WARMUP:-8}
 addresses=${ADDRESSES:-0}
+page=${PAGE:-traffic}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD:-$root/build-bench}
 
@@ -27,7 +30,13 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "scale.sh makes network namespaces: run it as root" >&2
   exit 1
 fi
-for tool in ip Xvfb cmake; do
+case $page in
+  traffic | graph) ;;
+  *) echo "PAGE is traffic or graph" >&2; exit 2 ;;
+esac
+tools="ip Xvfb cmake"
+[ "$page" = traffic ] || tools+=" xdotool"
+for tool in $tools; do
   command -v "$tool" >/dev/null || { echo "scale.sh needs $tool" >&2; exit 1; }
 done
 
@@ -162,6 +171,19 @@ for n in $sizes; do
   ip netns exec "$namespace" "$loop" >"$scratch/loop.log" 2>&1 &
   loop_pid=$!
 
+  if [ "$page" = graph ]; then
+    window=""
+    for _ in $(seq 100); do
+      window=$(xdotool search --onlyvisible --pid "$program_pid" --name '^Brisvale$' 2>/dev/null | head -n 1) \
+        && [ -n "$window" ] && break
+      sleep 0.1
+    done
+    [ -n "$window" ] || { echo "At $n interfaces the window did not show" >&2; exit 1; }
+    # The page control goes to its next page, the graph page, once the window has settled.
+    pause 1
+    xdotool windowfocus "$window" 2>/dev/null
+    xdotool key --window "$window" ctrl+Tab 2>/dev/null
+  fi
   pause "$warmup"
   if ! alive "$program_pid" brisvale || ! alive "$loop_pid" bare_dump_loop; then
     echo "At $n interfaces the program or the loop did not keep running:" >&2
@@ -197,7 +219,8 @@ for n in $sizes; do
   stop_size
 done
 
-echo "Measured window: ${duration} s per size after ${warmup} s of warm-up; CPU in ms per second of wall time."
+echo "Measured window: ${duration} s per size after ${warmup} s of warm-up, the $page page on show; CPU in ms"
+echo "per second of wall time."
 echo "ticks: utime+stime from /proc/<pid>/stat (resolution $(( 1000 / ticks )) ms); sched: every thread's"
 echo "run time from /proc/<pid>/task/*/schedstat (ns); ratio = program / loop (sched); Xvfb drawing"
 echo "for the program is not in its figure and is shown apart. warm-up: the program's CPU ms before"

@@ -414,7 +414,8 @@ int TTabSet::tabAt(const QPoint& pos) const
 
 void TTabSet::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) {
+    // A right click selects the tab as a left click does, before any context menu opens on it.
+    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) {
         QWidget::mousePressEvent(event);
         return;
     }

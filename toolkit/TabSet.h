@@ -44,7 +44,7 @@ public:
     int TabIndex() const;
     // Same value, or an index out of range: nothing at all. Otherwise OnChange(this, index,
     // allow = true) first, then the tab becomes selected only if allow is still true.
-    // A user's click on a tab goes through this same path.
+    // A user's click on a tab, with either button, goes through this same path.
     void SetTabIndex(int index);
     // Releases the tab's object and removes the tab; following tabs move down by one. TabIndex
     // keeps its number if a tab still has it, otherwise becomes the last index (-1 if empty);

@@ -122,6 +122,7 @@ void TTraffic::NewValues(DWORD inOctets, DWORD outOctets, DWORD speed)
     Speed = speed;
     sampleHalf(inOctets, LastInOctets, InPerSec, TotalIn, InSamples, PeakInSec, AvgInSec);
     sampleHalf(outOctets, LastOutOctets, OutPerSec, TotalOut, OutSamples, PeakOutSec, AvgOutSec);
+    History.Take(InPerSec, OutPerSec);
 }
 
 void TTraffic::ClearCounters()
@@ -136,6 +137,7 @@ void TTraffic::ClearCounters()
     OutPerSec = 0;
     PeakInSec = 0;
     PeakOutSec = 0;
+    History.Clear();
 }
 
 void TTraffic::Freeze()

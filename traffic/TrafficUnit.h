@@ -8,6 +8,7 @@
 #include "IPHLPAPI.h"
 #include "LocalClock.h"
 #include "RegionalSettings.h"
+#include "TrafficHistory.h"
 
 class TTraffic;
 
@@ -68,6 +69,9 @@ public:
     bool Connected = false;
     bool Found = false;
     DWORD Speed = 0;
+    // The per-sample figures of the last poll cycles; the poll cycle opens a slot for every
+    // record, a sample taken while running fills it, and ClearCounters empties it.
+    TTrafficHistory History;
 };
 
 inline constexpr const char* NotFoundAddress = "!not_found!";

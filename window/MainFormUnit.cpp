@@ -1,5 +1,6 @@
 #include "MainFormUnit.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTabWidget>
@@ -41,6 +43,8 @@ constexpr int ClientWidth = 491;
 constexpr int ClientHeight = 381;
 constexpr int BarHeight = 46;
 constexpr int MainBorder = 5;
+// Where the context menu opens on a page from the keyboard.
+constexpr int Margin = 8;
 
 QPushButton* plainButton(QPushButton* button, const char* name, const QRect& place, const char* caption)
 {
@@ -106,6 +110,7 @@ TMainForm::TMainForm(QWidget* parent)
     buildFrame();
     buildPages();
     buildBottomBar();
+    buildCommandMenu();
     Timer = named(new TTimer(this), "Timer");
     XPManifest1 = named(new QObject(this), "XPManifest1");
     setFocusOrder();
@@ -123,7 +128,9 @@ TMainForm::~TMainForm()
     // that is half gone.
     for (QObject* sender : std::initializer_list<QObject*>{pc, cbOnTop, ledAdapterDescription, BTNFreeze,
                                                            BTNUnFreeze, BTNExit, ClearCountersButton,
-                                                           RemoveInactiveButton})
+                                                           RemoveInactiveButton, miFreeze, miUnFreeze,
+                                                           miClearCounters, miRemoveInactive, TrafficTabs,
+                                                           GroupBox})
         sender->disconnect(this);
     TrafficTabs->OnChange = nullptr;
 }
@@ -149,6 +156,7 @@ void TMainForm::buildFrame()
 void TMainForm::buildPages()
 {
     tsTraffic = addPage(new TTrafficPage(pc), "Traffic monitor", "流量监控", TBar::Shown);
+    tsGraph = addPage(new TGraphPage(pc), "Traffic graph", "流量图", TBar::Shown);
     tsAbout = addPage(new TAboutPage(pc), "About...", "关于", TBar::Hidden);
     pc->setCurrentIndex(0);
 
@@ -201,6 +209,21 @@ void TMainForm::buildBottomBar()
                                        "Remove");
 }
 
+void TMainForm::buildCommandMenu()
+{
+    pmCommands = named(new QMenu(this), "pmCommands");
+    pmCommands->setFont(arial11());
+    miFreeze = named(pmCommands->addAction(QStringLiteral("Freeze")), "miFreeze");
+    miUnFreeze = named(pmCommands->addAction(QStringLiteral("UnFreeze")), "miUnFreeze");
+    miClearCounters = named(pmCommands->addAction(QStringLiteral("Clear counters")), "miClearCounters");
+    miRemoveInactive = named(pmCommands->addAction(QStringLiteral("Remove")), "miRemoveInactive");
+    TrafficTabs->setContextMenuPolicy(Qt::CustomContextMenu);
+    GroupBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    for (const QKeySequence& keys : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this,
+                Guarded([this] { showCommandMenuFromKeyboard(); }));
+}
+
 void TMainForm::setFocusOrder()
 {
     std::vector<QWidget*> order = {pc};
@@ -227,6 +250,15 @@ void TMainForm::connectHandlers()
             Guarded([this] { ClearCountersButtonClick(ClearCountersButton); }));
     connect(RemoveInactiveButton, &QPushButton::clicked, this,
             Guarded([this] { RemoveInactiveButtonClick(RemoveInactiveButton); }));
+    connect(miFreeze, &QAction::triggered, this, Guarded([this] { BTNFreezeClick(miFreeze); }));
+    connect(miUnFreeze, &QAction::triggered, this, Guarded([this] { BTNUnFreezeClick(miUnFreeze); }));
+    connect(miClearCounters, &QAction::triggered, this,
+            Guarded([this] { ClearCountersButtonClick(miClearCounters); }));
+    connect(miRemoveInactive, &QAction::triggered, this,
+            Guarded([this] { RemoveInactiveButtonClick(miRemoveInactive); }));
+    for (QWidget* view : {static_cast<QWidget*>(TrafficTabs), static_cast<QWidget*>(GroupBox)})
+        connect(view, &QWidget::customContextMenuRequested, this,
+                Guarded([this, view](const QPoint& pos) { showCommandMenu(view->mapToGlobal(pos)); }));
     TrafficTabs->OnChange = Guarded(
         [this](QObject* Sender, int NewTab, bool& AllowChange) { TrafficTabsChange(Sender, NewTab, AllowChange); });
     Timer->OnTimer = Guarded([this](QObject* Sender) { TimerTimer(Sender); });
@@ -256,7 +288,9 @@ void TMainForm::FormDestroy(QObject*)
 
 void TMainForm::pcChange(QObject*)
 {
-    pnlBottom->setVisible(pc->currentWidget() == tsTraffic);
+    const auto current = std::find_if(pages.begin(), pages.end(),
+                                      [this](const TPageEntry& entry) { return entry.page == pc->currentWidget(); });
+    pnlBottom->setVisible(current != pages.end() && current->bar == TBar::Shown);
     alignPanels();
 }
 
@@ -321,6 +355,9 @@ void TMainForm::PollAdapters()
         TTraffic* record = TrafficTabs->Object<TTraffic>(i);
         if (record != nullptr && record->Connected)
             record->Found = false;
+        // Every record gets this cycle's slot; only a sample taken while running fills it.
+        if (record != nullptr)
+            record->History.Advance();
     }
 
     for (const MIB_IFROW& row : snapshot) {
@@ -406,6 +443,9 @@ void TMainForm::RefreshDisplay()
 
     for (const TPageEntry& entry : pages)
         entry.page->ShowRecord(&record);
+    // A menu left open over a poll cycle follows the buttons.
+    if (pmCommands->isVisible())
+        syncCommandMenu();
 }
 
 void TMainForm::ClearDisplay()
@@ -481,6 +521,41 @@ void TMainForm::BTNExitClick(QObject*)
     close();
 }
 
+// Each item shows and is enabled exactly as its button is; the two buttons below the bar's
+// visible area count as shown while their rules show them. A hidden item is disabled too.
+void TMainForm::syncCommandMenu()
+{
+    const std::pair<QAction*, const QPushButton*> items[] = {{miFreeze, BTNFreeze},
+                                                             {miUnFreeze, BTNUnFreeze},
+                                                             {miClearCounters, ClearCountersButton},
+                                                             {miRemoveInactive, RemoveInactiveButton}};
+    for (const auto& [item, button] : items) {
+        item->setVisible(!button->isHidden());
+        item->setEnabled(button->isEnabled());
+    }
+}
+
+void TMainForm::showCommandMenu(const QPoint& globalPos)
+{
+    syncCommandMenu();
+    pmCommands->popup(globalPos);
+}
+
+// The menu's keys act on the pages whose record the bar's commands act on, the menu showing at
+// the selected tab on the traffic page and at the page's top left corner elsewhere.
+void TMainForm::showCommandMenuFromKeyboard()
+{
+    if (pnlBottom->isHidden())
+        return;
+    QWidget* page = pc->currentWidget();
+    if (page == tsTraffic && !TrafficTabs->TabRect(TrafficTabs->TabIndex()).isEmpty()) {
+        const QRect tab = TrafficTabs->TabRect(TrafficTabs->TabIndex());
+        showCommandMenu(TrafficTabs->mapToGlobal(tab.center()));
+        return;
+    }
+    showCommandMenu(page->mapToGlobal(QPoint(Margin, Margin)));
+}
+
 void TMainForm::TrafficFrozen(TTraffic* Sender)
 {
     BTNFreeze->setEnabled(Sender->Running);
@@ -505,6 +580,11 @@ void TMainForm::LocalizeCaptions()
     BTNUnFreeze->setText(zh("继续"));
     BTNExit->setText(zh("退出"));
     cbOnTop->setText(zh("总在最前"));
+    // The same four commands on the context menu.
+    miFreeze->setText(zh("暂停"));
+    miUnFreeze->setText(zh("继续"));
+    miClearCounters->setText(zh("清除计数"));
+    miRemoveInactive->setText(zh("移除"));
     // The pages' tabs.
     for (const TPageEntry& entry : pages)
         pc->setTabText(pc->indexOf(entry.page), entry.caption);

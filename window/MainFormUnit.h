@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QString>
 #include <QTabWidget>
@@ -19,6 +20,7 @@
 
 #include "AboutPage.h"
 #include "GlyphButton.h"
+#include "GraphPage.h"
 #include "IPHLPAPI.h"
 #include "LabeledEdit.h"
 #include "Page.h"
@@ -43,6 +45,7 @@ public:
     QFrame* pnlMain;
     QTabWidget* pc;
     TTrafficPage* tsTraffic;
+    TGraphPage* tsGraph;
     TAboutPage* tsAbout;
     QFrame* pnlBottom;
 
@@ -84,6 +87,14 @@ public:
     TRzBitBtn* BTNExit;
     QPushButton* ClearCountersButton;
     QPushButton* RemoveInactiveButton;
+
+    // The bottom bar's four commands on the record on show, as the context menu of the tab strip
+    // and of the detail view; each item shows and acts as its button does.
+    QMenu* pmCommands;
+    QAction* miFreeze;
+    QAction* miUnFreeze;
+    QAction* miClearCounters;
+    QAction* miRemoveInactive;
 
     // Without a place on screen.
     TTimer* Timer;
@@ -149,6 +160,10 @@ private:
     void buildFrame();
     void buildPages();
     void buildBottomBar();
+    void buildCommandMenu();
+    void syncCommandMenu();
+    void showCommandMenu(const QPoint& globalPos);
+    void showCommandMenuFromKeyboard();
     void setFocusOrder();
     void connectHandlers();
     void alignPanels();

@@ -1,12 +1,26 @@
-// The program entry: the application object, the main window, the message loop.
+// The program entry: the command line, the application object, the main window, the message loop.
+#include <QCoreApplication>
 #include <QIcon>
 #include <QPointer>
+#include <QTextStream>
 
+#include "CommandLine.h"
 #include "ErrorReport.h"
 #include "MainFormUnit.h"
 
 int main(int argc, char** argv)
 {
+    // Read before any window exists, so that --help and --version need no display.
+    TCommandLine commandLine;
+    {
+        QCoreApplication reader(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        commandLine = ParseCommandLine(QCoreApplication::arguments(), out, err);
+    }
+    if (commandLine.ExitStatus)
+        return *commandLine.ExitStatus;
+
     TApplication application(argc, argv);
     QPointer<TMainForm> MainForm = new TMainForm;
     application.setWindowIcon(MainForm->windowIcon());

@@ -373,9 +373,15 @@ TEST_F(ShownTabSetTest, AClickOnATabGoesThroughTheChangeNotification)
 
     refuse = false;
     changes.clear();
+    // Before the context menu that follows it, a right click selects as a left click does.
     QTest::mouseClick(&tabs, Qt::RightButton, {}, tabs.TabRect(1).center());
+    EXPECT_EQ(changes, (std::vector<Change>{{1, true, 2}}));
+    EXPECT_EQ(tabs.TabIndex(), 1);
+
+    changes.clear();
+    QTest::mouseClick(&tabs, Qt::MiddleButton, {}, tabs.TabRect(0).center());
     QTest::mouseClick(&tabs, Qt::LeftButton, {}, QPoint(395, 10));
-    EXPECT_TRUE(changes.empty()) << "a right click, and a click beside the tabs, select nothing";
+    EXPECT_TRUE(changes.empty()) << "a middle click, and a click beside the tabs, select nothing";
 }
 
 TEST_F(ShownTabSetTest, AnErrorFromTheHandlerOfAClickIsReported)

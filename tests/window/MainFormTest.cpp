@@ -1,4 +1,5 @@
 // The main window driven as a user drives it, on the scripted interface table.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -9,12 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -35,6 +40,7 @@
 #include "TabSet.h"
 #include "TestSupport.h"
 #include "Timer.h"
+#include "TrafficGraph.h"
 #include "TrafficUnit.h"
 #include "URLLabel.h"
 
@@ -184,6 +190,52 @@ protected:
 
     static bool shown(const QWidget* widget) { return !widget->isHidden(); }
 
+    TTraffic* record(int tab) const { return form->TrafficTabs->Object<TTraffic>(tab); }
+
+    // The mouse resting on the graph at x.
+    void hover(int x)
+    {
+        TTrafficGraph* graph = form->tsGraph->TrafficGraph;
+        const QPointF at(x, graph->height() / 2);
+        QMouseEvent move(QEvent::MouseMove, at, graph->mapToGlobal(at), Qt::NoButton, {}, {});
+        QApplication::sendEvent(graph, &move);
+    }
+    QString readOutAt(int ago)
+    {
+        hover(form->tsGraph->TrafficGraph->SlotX(ago));
+        return form->tsGraph->TrafficGraph->ReadOut();
+    }
+
+    void showPage(QWidget* page)
+    {
+        QTabBar* pages = form->pc->tabBar();
+        QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(form->pc->indexOf(page)).center());
+        ASSERT_EQ(form->pc->currentWidget(), page);
+    }
+
+    // A right click as the platform delivers it: the press, then the context menu event.
+    static void rightClick(QWidget* widget, QPoint pos)
+    {
+        QTest::mousePress(widget, Qt::RightButton, {}, pos);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
+        QApplication::sendEvent(widget, &request);
+        QTest::mouseRelease(widget, Qt::RightButton, {}, pos);
+    }
+    void rightClickTab(int index)
+    {
+        const QRect place = form->TrafficTabs->TabRect(index);
+        ASSERT_FALSE(place.isEmpty()) << "tab " << index << " is not on show";
+        rightClick(form->TrafficTabs, place.center());
+    }
+    // Picks an item of the open menu with the mouse.
+    void choose(QAction* item)
+    {
+        ASSERT_TRUE(form->pmCommands->isVisible());
+        ASSERT_TRUE(item->isVisible() && item->isEnabled()) << item->objectName().toStdString();
+        QTest::mouseClick(form->pmCommands, Qt::LeftButton, {}, form->pmCommands->actionGeometry(item).center());
+        EXPECT_FALSE(form->pmCommands->isVisible());
+    }
+
     TDateTime clock = local_days{2024y / March / 5} + 10h + 20min + 30s;
     ReportCapture capture;
     QStringList& reports = capture.messages;
@@ -312,7 +364,12 @@ TEST_F(MainFormTest, ShowsChineseCaptionsAndNoEnglishLayoutText)
         {form->BTNExit->text(), "退出"},
         {form->cbOnTop->text(), "总在最前"},
         {form->pc->tabText(0), "流量监控"},
-        {form->pc->tabText(1), "关于"},
+        {form->pc->tabText(form->pc->indexOf(form->tsGraph)), "流量图"},
+        {form->pc->tabText(form->pc->indexOf(form->tsAbout)), "关于"},
+        {form->miFreeze->text(), "暂停"},
+        {form->miUnFreeze->text(), "继续"},
+        {form->miClearCounters->text(), "清除计数"},
+        {form->miRemoveInactive->text(), "移除"},
         {form->ledAdapterDescription->EditLabel()->text(), "适配器描述"},
         {form->ledMACAddress->EditLabel()->text(), "MAC地址"},
         {form->ledSpeed->EditLabel()->text(), "速度"},
@@ -353,13 +410,16 @@ TEST_F(MainFormTest, ShowsChineseCaptionsAndNoEnglishLayoutText)
         texts << box->title();
     for (int i = 0; i < form->pc->count(); ++i)
         texts << form->pc->tabText(i);
+    for (const QAction* item : form->pmCommands->actions())
+        texts << item->text();
     texts << tabCaptions();
     const char* layoutTexts[] = {"Freeze",         "UnFreeze",        "Exit",          "Stay On Top",
                                  "Traffic monitor", "About...",       "Adapter description", "MAC Address",
                                  "Speed",          "Time:",           "Started at",    "Duration",
                                  "IN (download)",  "OUT (upload)",    "Traffic / second", "Peak / second",
                                  "Average / second", "TOTAL",         "HomePage:",     "EMail:",
-                                 "StatusText",     "https://brisvale.example/", "1", "2", "3"};
+                                 "StatusText",     "https://brisvale.example/", "1", "2", "3",
+                                 "Traffic graph"};
     for (const char* english : layoutTexts)
         EXPECT_FALSE(texts.contains(QString::fromLatin1(english))) << english;
 }
@@ -367,7 +427,7 @@ TEST_F(MainFormTest, ShowsChineseCaptionsAndNoEnglishLayoutText)
 TEST_F(MainFormTest, AboutPageHidesTheBarAndGrowsThePages)
 {
     QTabBar* pages = form->pc->tabBar();
-    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(1).center());
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(form->pc->indexOf(form->tsAbout)).center());
     ASSERT_EQ(form->pc->currentWidget(), form->tsAbout);
     EXPECT_FALSE(form->pnlBottom->isVisible());
     EXPECT_EQ(form->pnlMain->geometry(), QRect(0, 0, 491, 381));
@@ -401,7 +461,9 @@ TEST_F(MainFormTest, HomePageLinkOpensTheChinesePage)
         opened << url;
         return true;
     });
-    QTest::mouseClick(form->pc->tabBar(), Qt::LeftButton, {}, form->pc->tabBar()->tabRect(1).center());
+    QTest::mouseClick(form->pc->tabBar(), Qt::LeftButton, {},
+                      form->pc->tabBar()->tabRect(form->pc->indexOf(form->tsAbout)).center());
+    ASSERT_TRUE(form->RzURLLabel4->isVisible());
     QTest::mouseClick(form->RzURLLabel4, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(form->RzURLLabel1, Qt::LeftButton, {}, QPoint(5, 5));
     TRzURLLabel::SetOpener(previous);
@@ -978,6 +1040,295 @@ TEST_F(MainFormTest, StartTimeShowsTheDateAloneAtMidnight)
     const QString withTime = form->ledStartedAt->text();
     EXPECT_TRUE(withTime.startsWith(date + QLatin1Char(' '))) << withTime.toStdString();
     EXPECT_TRUE(withTime.contains(QStringLiteral("0:00:01"))) << withTime.toStdString();
+}
+
+// ---- Graph page ----
+
+TEST_F(MainFormTest, GraphShowsTheLastThreeHundredCyclesOfTheRecordOnShow)
+{
+    plug(A);
+    cycle();
+    // Cycle k brings k * 10 bytes in and k bytes out.
+    constexpr DWORD cycles = 310;
+    for (DWORD k = 1; k <= cycles; ++k) {
+        row(A.index).dwInOctets += 10 * k;
+        row(A.index).dwOutOctets += k;
+        cycle();
+    }
+    ASSERT_EQ(record(0)->History.Size(), TTrafficHistory::Capacity);
+    showPage(form->tsGraph);
+    EXPECT_TRUE(form->pnlBottom->isVisible()) << "the commands act on the record on show here too";
+    EXPECT_EQ(form->tsGraph->TrafficGraph->Title(), QStringLiteral("Adapter A  ") + caption(1));
+    EXPECT_TRUE(form->tsGraph->TrafficGraph->Hint().isEmpty());
+    struct Case {
+        int ago;
+        DWORD k;
+    };
+    for (const Case& test : {Case{0, cycles}, Case{1, cycles - 1}, Case{150, cycles - 150}, Case{299, cycles - 299}}) {
+        SCOPED_TRACE(test.ago);
+        EXPECT_EQ(readOutAt(test.ago), QString::number(test.ago) + zh(" 秒前  下载 ") + bytes(10 * test.k) +
+                                           zh("  上传 ") + bytes(test.k));
+    }
+    hover(form->tsGraph->TrafficGraph->SlotX(0) + 20);
+    EXPECT_TRUE(form->tsGraph->TrafficGraph->ReadOut().isEmpty()) << "right of the newest cycle";
+    QEvent leave(QEvent::Leave);
+    readOutAt(5);
+    QApplication::sendEvent(form->tsGraph->TrafficGraph, &leave);
+    EXPECT_TRUE(form->tsGraph->TrafficGraph->ReadOut().isEmpty());
+}
+
+TEST_F(MainFormTest, GraphLineStopsWhileFrozenOrDisconnected)
+{
+    plug(A);
+    plug(B);
+    cycle();
+    const auto traffic = [&](int cycles) {
+        for (int i = 0; i < cycles; ++i) {
+            for (const Adapter& adapter : {A, B})
+                if (std::any_of(ifTable().rows.begin(), ifTable().rows.end(),
+                                [&](const MIB_IFROW& r) { return r.dwIndex == adapter.index; }))
+                    row(adapter.index).dwInOctets += 1000;
+            cycle();
+        }
+    };
+    traffic(2);
+    QTest::mouseClick(form->BTNFreeze, Qt::LeftButton);
+    traffic(3);
+    QTest::mouseClick(form->BTNUnFreeze, Qt::LeftButton);
+    traffic(2);
+    unplug(B.index);
+    traffic(2);
+    plug(B);
+    traffic(2);
+
+    // Newest first: t = sample taken, - = gap.
+    const auto pattern = [](const TTraffic* traffic) {
+        std::string marks;
+        for (std::size_t ago = 0; ago < traffic->History.Size(); ++ago)
+            marks += traffic->History.Back(ago).Taken ? 't' : '-';
+        return marks;
+    };
+    EXPECT_EQ(pattern(record(0)), "tttttt---tt") << "A: frozen for three cycles";
+    EXPECT_EQ(pattern(record(1)), "----ttttttt") << "B: gone, and still disconnected once back";
+
+    showPage(form->tsGraph);
+    EXPECT_EQ(readOutAt(9), zh("9 秒前  下载 ") + bytes(1000) + zh("  上传 ") + bytes(0));
+    EXPECT_EQ(readOutAt(7), zh("7 秒前  无数据"));
+    EXPECT_EQ(readOutAt(5), zh("5 秒前  下载 ") + bytes(4000) + zh("  上传 ") + bytes(0))
+        << "the first sample after resuming carries what came in while frozen";
+    EXPECT_EQ(readOutAt(0), zh("0 秒前  下载 ") + bytes(1000) + zh("  上传 ") + bytes(0));
+    showPage(form->tsTraffic);
+    clickTab(1);
+    showPage(form->tsGraph);
+    EXPECT_EQ(readOutAt(3), zh("3 秒前  无数据"));
+    EXPECT_EQ(readOutAt(4), zh("4 秒前  下载 ") + bytes(1000) + zh("  上传 ") + bytes(0));
+}
+
+TEST_F(MainFormTest, ClearCountersEmptiesTheGraphAndItFillsAgain)
+{
+    plug(A);
+    cycle();
+    row(A.index).dwInOctets += 5000;
+    cycle();
+    showPage(form->tsGraph);
+    ASSERT_FALSE(readOutAt(0).isEmpty());
+    rightClick(form->tsGraph->TrafficGraph, QPoint(50, 50));
+    EXPECT_FALSE(form->pmCommands->isVisible()) << "the graph itself has no menu";
+    showPage(form->tsTraffic);
+    rightClick(form->GroupBox, QPoint(5, 5));
+    choose(form->miClearCounters);
+    EXPECT_EQ(record(0)->History.Size(), 0u);
+    showPage(form->tsGraph);
+    EXPECT_TRUE(readOutAt(0).isEmpty());
+    EXPECT_EQ(form->tsGraph->TrafficGraph->Title(), QStringLiteral("Adapter A  ") + caption(1));
+    row(A.index).dwInOctets += 700;
+    cycle();
+    EXPECT_EQ(readOutAt(0), zh("0 秒前  下载 ") + bytes(700) + zh("  上传 ") + bytes(0));
+}
+
+TEST_F(MainFormTest, GraphFollowsTheSelectedAdapterAndShowsAHintWithoutOne)
+{
+    TTrafficGraph* graph = form->tsGraph->TrafficGraph;
+    showPage(form->tsGraph);
+    EXPECT_FALSE(graph->Hint().isEmpty());
+    EXPECT_TRUE(graph->Title().isEmpty());
+    EXPECT_TRUE(graph->ScaleLabels().isEmpty());
+    EXPECT_TRUE(readOutAt(0).isEmpty());
+
+    plug(A);
+    plug(B);
+    cycle();
+    row(A.index).dwInOctets += 111;
+    row(B.index).dwInOctets += 222;
+    cycle();
+    EXPECT_TRUE(graph->Hint().isEmpty());
+    EXPECT_EQ(graph->Title(), QStringLiteral("Adapter A  ") + caption(1));
+    showPage(form->tsTraffic);
+    clickTab(1);
+    showPage(form->tsGraph);
+    EXPECT_EQ(graph->Title(), QStringLiteral("Adapter B  ") + caption(2));
+    EXPECT_EQ(readOutAt(0), zh("0 秒前  下载 ") + bytes(222) + zh("  上传 ") + bytes(0));
+
+    // B goes and is removed: no record is left on show.
+    unplug(B.index);
+    cycle();
+    form->RemoveInactiveButtonClick(form->RemoveInactiveButton);
+    EXPECT_EQ(form->CurrentTraffic, nullptr);
+    EXPECT_FALSE(graph->Hint().isEmpty());
+    EXPECT_TRUE(graph->Title().isEmpty());
+    EXPECT_TRUE(readOutAt(0).isEmpty());
+}
+
+TEST_F(MainFormTest, GraphScaleFollowsTheLargestFigureInFormatBytesSteps)
+{
+    struct Case {
+        DWORD in;
+        DWORD out;
+        DWORD step;
+    };
+    const Case cases[] = {
+        {0, 0, 1024},                             // an idle adapter: the smallest scale
+        {4096, 10, 1024},                         // exactly the top line
+        {4097, 0, 2048},                          // a byte more: the next step
+        {100, 5 * 1024 * 1024, 2 * 1024 * 1024},  // the larger of the two figures counts
+        {300000, 0, 100 * 1024},
+        {0xFFFFFFFF, 0, 1024 * 1024 * 1024},      // the largest figure there is
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.in + test.out);
+        start();
+        plug(A);
+        cycle();
+        row(A.index).dwInOctets += test.in;
+        row(A.index).dwOutOctets += test.out;
+        cycle();
+        QStringList expected;
+        for (std::uint64_t line = 0; line <= 4; ++line)
+            expected << bytes(static_cast<DWORD>(std::min<std::uint64_t>(line * test.step, 0xFFFFFFFF)));
+        EXPECT_EQ(form->tsGraph->TrafficGraph->ScaleLabels(), expected);
+    }
+}
+
+// ---- Context menu ----
+
+TEST_F(MainFormTest, ContextMenuOffersTheCommandsAsTheirButtonsShowThem)
+{
+    struct Expected {
+        bool freezeShown, freezeEnabled, unFreezeShown, unFreezeEnabled, clearShown, removeShown;
+    };
+    const auto check = [&](const Expected& expected) {
+        for (QWidget* view : {static_cast<QWidget*>(form->GroupBox), static_cast<QWidget*>(form->StatusText),
+                              static_cast<QWidget*>(form->gbIN)}) {
+            SCOPED_TRACE(view->objectName().toStdString());
+            rightClick(view, QPoint(3, 3));
+            ASSERT_TRUE(form->pmCommands->isVisible());
+            EXPECT_EQ(form->miFreeze->isVisible(), expected.freezeShown);
+            EXPECT_EQ(form->miFreeze->isEnabled(), expected.freezeEnabled);
+            EXPECT_EQ(form->miUnFreeze->isVisible(), expected.unFreezeShown);
+            EXPECT_EQ(form->miUnFreeze->isEnabled(), expected.unFreezeEnabled);
+            EXPECT_EQ(form->miClearCounters->isVisible(), expected.clearShown);
+            EXPECT_EQ(form->miRemoveInactive->isVisible(), expected.removeShown);
+            form->pmCommands->hide();
+        }
+    };
+    {
+        SCOPED_TRACE("before the first cycle: as laid out");
+        check({true, true, true, true, true, true});
+    }
+    plug(A);
+    cycle();
+    {
+        SCOPED_TRACE("connected and running");
+        check({true, true, true, false, true, false});
+    }
+    QTest::mouseClick(form->BTNFreeze, Qt::LeftButton);
+    {
+        SCOPED_TRACE("frozen");
+        check({true, false, true, true, true, false});
+    }
+    rightClick(form->GroupBox, QPoint(3, 3));
+    // A table without A, which a cycle takes as A gone.
+    plug(B);
+    unplug(A.index);
+    cycle();
+    EXPECT_FALSE(form->miFreeze->isVisible()) << "a menu left open follows the buttons";
+    EXPECT_TRUE(form->miRemoveInactive->isVisible());
+    form->pmCommands->hide();
+    {
+        SCOPED_TRACE("disconnected");
+        // A hidden item is not enabled either, whatever its button's enabled state.
+        check({false, false, false, false, false, true});
+    }
+}
+
+TEST_F(MainFormTest, ContextMenuCommandsActThroughTheButtonsHandlers)
+{
+    for (const Adapter& adapter : {A, B, C})
+        plug(adapter);
+    cycle();
+    watchChanges();
+
+    rightClickTab(1);
+    EXPECT_EQ(changes, std::vector<int>{1}) << "a right click selects the tab as a click does";
+    EXPECT_EQ(form->CurrentTraffic, record(1));
+    EXPECT_EQ(form->ledAdapterDescription->text(), QStringLiteral("Adapter B"));
+    choose(form->miFreeze);
+    EXPECT_FALSE(record(1)->Running);
+    EXPECT_FALSE(form->BTNFreeze->isEnabled());
+    EXPECT_TRUE(form->BTNUnFreeze->isEnabled());
+
+    rightClickTab(1);
+    EXPECT_EQ(changes, std::vector<int>{1}) << "the selected tab sends no notification";
+    choose(form->miUnFreeze);
+    EXPECT_TRUE(record(1)->Running);
+
+    row(B.index).dwInOctets += 4000;
+    cycle();
+    clock += 1h;
+    rightClick(form->GroupBox, QPoint(5, 5));
+    choose(form->miClearCounters);
+    EXPECT_EQ(form->ledTotalIN->text(), bytes(0));
+    EXPECT_EQ(form->ledStartedAt->text(), DateTimeText(clock));
+
+    unplug(B.index);
+    cycle();
+    rightClickTab(1);
+    choose(form->miRemoveInactive);
+    EXPECT_EQ(tabCaptions(), (QStringList{caption(1), caption(3)}));
+    EXPECT_EQ(form->TrafficTabs->TabIndex(), 0);
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+TEST_F(MainFormTest, ContextMenuKeysOpenTheMenuWhereTheBarShows)
+{
+    plug(A);
+    cycle();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    struct Case {
+        QWidget* page;
+        QKeyCombination keys;
+        bool opens;
+    };
+    const Case cases[] = {
+        {form->tsTraffic, Qt::SHIFT | Qt::Key_F10, true},
+        {form->tsTraffic, QKeyCombination(Qt::Key_Menu), true},
+        {form->tsGraph, Qt::SHIFT | Qt::Key_F10, true},
+        {form->tsGraph, QKeyCombination(Qt::Key_Menu), true},
+        {form->tsAbout, Qt::SHIFT | Qt::Key_F10, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.page->objectName().toStdString() + " " + QKeySequence(test.keys).toString().toStdString());
+        showPage(test.page);
+        if (test.page == form->tsTraffic)
+            form->ledMACAddress->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form.get(), test.keys.key(), test.keys.keyboardModifiers());
+        EXPECT_EQ(form->pmCommands->isVisible(), test.opens);
+        if (test.opens) {
+            EXPECT_TRUE(form->miFreeze->isVisible() && form->miFreeze->isEnabled());
+        }
+        form->pmCommands->hide();
+    }
 }
 
 // ---- Closing and failures ----

@@ -1,0 +1,46 @@
+#include "CommandLine.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+QString ProgramVersion()
+{
+    return QStringLiteral(BRISVALE_VERSION);
+}
+
+TCommandLine ParseCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Shows the traffic of this computer's network adapters, once a second."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help and ends."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Shows the program's version and ends."));
+    parser.addOptions({help, version});
+
+    const QString program =
+        arguments.isEmpty() ? QStringLiteral("brisvale") : QFileInfo(arguments.constFirst()).fileName();
+    TCommandLine commandLine;
+    QString mistake;
+    if (!parser.parse(arguments))
+        mistake = parser.errorText();
+    else if (!parser.positionalArguments().isEmpty())
+        mistake = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst());
+    if (!mistake.isEmpty()) {
+        err << program << ": " << mistake << "\n"
+            << "Try '" << program << " --help' for more information.\n";
+        err.flush();
+        commandLine.ExitStatus = CommandLineMistake;
+    } else if (parser.isSet(help)) {
+        out << parser.helpText();
+        out.flush();
+        commandLine.ExitStatus = 0;
+    } else if (parser.isSet(version)) {
+        out << "Brisvale " << ProgramVersion() << "\n";
+        out.flush();
+        commandLine.ExitStatus = 0;
+    }
+    return commandLine;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The program's command line. It has --help and --version; an option that the program does not
+// know, or any other argument, is a mistake: the program says so and ends with status 2.
+//
+// A further option is a QCommandLineOption in CommandLine.cpp's list and, when it carries a
+// value, a field here.
+
+#include <optional>
+
+#include <QStringList>
+#include <QTextStream>
+
+// The exit status of a command line that the program does not understand.
+inline constexpr int CommandLineMistake = 2;
+
+struct TCommandLine {
+    // Set when the program is to end at once with this status: after the help or the version
+    // text, or after a mistake.
+    std::optional<int> ExitStatus;
+};
+
+// Reads the arguments, the program's name first; writes the help or the version text to `out`
+// and a mistake to `err`.
+TCommandLine ParseCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& err);
+
+// The version of the program, "2.4".
+QString ProgramVersion();

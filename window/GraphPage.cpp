@@ -1,0 +1,27 @@
+#include "GraphPage.h"
+
+#include "Components.h"
+#include "DisplayText.h"
+#include "TrafficUnit.h"
+
+TGraphPage::TGraphPage(QWidget* parent) : TPage(parent, "tsGraph")
+{
+    TrafficGraph = named(new TTrafficGraph(this), "TrafficGraph");
+    TrafficGraph->setGeometry(rect());
+}
+
+void TGraphPage::ShowRecord(const TTraffic* record)
+{
+    if (record == nullptr) {
+        TrafficGraph->ShowNothing(QString::fromUtf8("没有可显示的适配器"));
+        return;
+    }
+    TrafficGraph->ShowHistory(record->History,
+                              SystemText(record->Description) + QStringLiteral("  ") + SystemText(record->IPAddress));
+}
+
+void TGraphPage::resizeEvent(QResizeEvent* event)
+{
+    TPage::resizeEvent(event);
+    TrafficGraph->setGeometry(rect());
+}

@@ -1,0 +1,310 @@
+#include "TrafficGraph.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
+
+#include "Components.h"
+#include "DisplayText.h"
+#include "TrafficUnit.h"
+
+namespace {
+
+constexpr int Capacity = static_cast<int>(TTrafficHistory::Capacity);
+// The scale has this many lines above its zero line.
+constexpr int ScaleLines = 4;
+// One slot per poll cycle, and a poll cycle about a second: a tick on the time axis each minute.
+constexpr int SlotsPerTick = 60;
+constexpr int Margin = 6;
+constexpr int TitleHeight = 18;
+constexpr int TimeAxisHeight = 20;
+// The time labels stand clear of the scale label of the zero line.
+constexpr int TimeLabelGap = 7;
+
+const QColor GridColor(220, 220, 220);
+const QColor FrameColor(160, 160, 160);
+const QColor HintColor(110, 110, 110);
+const QColor MarkColor(120, 120, 120);
+
+QString zh(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString bytesText(std::uint64_t amount)
+{
+    // The top line of the largest scale lies one byte beyond what a figure can reach.
+    const auto clamped = static_cast<DWORD>(std::min<std::uint64_t>(amount, std::numeric_limits<DWORD>::max()));
+    return SystemText(FormatBytes(clamped));
+}
+
+// Steps of 1, 2 and 5 in each unit of FormatBytes, from 1 KB to 1 GB: the scale's labels stay
+// short and round, and an idle adapter still gets a scale of a few kilobytes.
+constexpr std::array<std::uint64_t, 19> scaleSteps = [] {
+    std::array<std::uint64_t, 19> steps{};
+    std::size_t n = 0;
+    for (std::uint64_t unit : {std::uint64_t{1} << 10, std::uint64_t{1} << 20})
+        for (std::uint64_t factor : {1, 2, 5, 10, 20, 50, 100, 200, 500})
+            steps[n++] = unit * factor;
+    steps[n] = std::uint64_t{1} << 30;
+    return steps;
+}();
+
+QString minutesAgo(int minutes)
+{
+    return minutes == 0 ? zh("现在") : QString::number(minutes) + zh("分钟前");
+}
+
+}  // namespace
+
+TTrafficGraph::TTrafficGraph(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TTrafficGraph::ShowHistory(const TTrafficHistory& history, const QString& title)
+{
+    history_ = history;
+    showing_ = true;
+    title_ = title;
+    hint_.clear();
+    invalidateLayout();
+}
+
+void TTrafficGraph::ShowNothing(const QString& hint)
+{
+    history_.Clear();
+    showing_ = false;
+    title_.clear();
+    hint_ = hint;
+    invalidateLayout();
+}
+
+QString TTrafficGraph::Title() const
+{
+    return title_;
+}
+
+QString TTrafficGraph::Hint() const
+{
+    return hint_;
+}
+
+QStringList TTrafficGraph::ScaleLabels() const
+{
+    layOut();
+    return scaleLabels_;
+}
+
+void TTrafficGraph::invalidateLayout()
+{
+    laidOut_ = false;
+    if (isVisible())
+        update();
+}
+
+// Left of the plot stand the scale's labels, above it the title, below it the time axis.
+void TTrafficGraph::layOut() const
+{
+    if (laidOut_)
+        return;
+    laidOut_ = true;
+    scaleLabels_.clear();
+    step_ = 0;
+    if (showing_) {
+        DWORD largest = 0;
+        for (std::size_t ago = 0; ago < history_.Size(); ++ago) {
+            const TTrafficHistory::Slot slot = history_.Back(ago);
+            if (slot.Taken)
+                largest = std::max({largest, slot.In, slot.Out});
+        }
+        step_ = static_cast<DWORD>(scaleSteps.back());
+        for (std::uint64_t step : scaleSteps)
+            if (step * ScaleLines >= largest) {
+                step_ = static_cast<DWORD>(step);
+                break;
+            }
+        for (int line = 0; line <= ScaleLines; ++line)
+            scaleLabels_ << bytesText(std::uint64_t{step_} * static_cast<std::uint64_t>(line));
+    }
+    const QFontMetrics metrics(font());
+    int labelWidth = 0;
+    for (const QString& label : std::as_const(scaleLabels_))
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label));
+    const int left = Margin + labelWidth + Margin;
+    const int top = Margin + TitleHeight;
+    plot_ = QRect(QPoint(left, top), QPoint(width() - 1 - 2 * Margin, height() - 1 - Margin - TimeAxisHeight));
+}
+
+int TTrafficGraph::SlotX(int ago) const
+{
+    layOut();
+    return plot_.right() - (ago * (plot_.width() - 1) + (Capacity - 1) / 2) / (Capacity - 1);
+}
+
+int TTrafficGraph::slotAt(int x) const
+{
+    layOut();
+    const QRect& plot = plot_;
+    if (!showing_ || plot.width() < 2 || x < plot.left() || x > plot.right())
+        return -1;
+    const int ago = ((plot.right() - x) * (Capacity - 1) + (plot.width() - 1) / 2) / (plot.width() - 1);
+    return ago < static_cast<int>(history_.Size()) ? ago : -1;
+}
+
+QString TTrafficGraph::ReadOut() const
+{
+    const int ago = slotAt(mouseX_);
+    if (ago < 0)
+        return {};
+    const QString when = QString::number(ago) + zh(" 秒前");
+    const TTrafficHistory::Slot slot = history_.Back(static_cast<std::size_t>(ago));
+    if (!slot.Taken)
+        return when + zh("  无数据");
+    return when + zh("  下载 ") + bytesText(slot.In) + zh("  上传 ") + bytesText(slot.Out);
+}
+
+void TTrafficGraph::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    if (!showing_) {
+        painter.setPen(HintColor);
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, hint_);
+        return;
+    }
+
+    layOut();
+    const QFontMetrics metrics(font());
+    const QRect& plot = plot_;
+    const std::uint64_t step = step_;
+    const double top = static_cast<double>(step) * ScaleLines;
+    const auto yOf = [&](DWORD value) { return plot.bottom() - value / top * (plot.height() - 1); };
+
+    // The title, and the two colours' names at its right.
+    const QString inName = zh("下载");
+    const QString outName = zh("上传");
+    const int legendWidth = metrics.horizontalAdvance(inName) + metrics.horizontalAdvance(outName) + 40;
+    const QRect titleBox(plot.left(), Margin, plot.width() - legendWidth, TitleHeight);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     metrics.elidedText(title_, Qt::ElideRight, titleBox.width()));
+    int legendX = plot.right() - legendWidth + 12;
+    for (const auto& [name, color] : {std::pair{inName, Red}, std::pair{outName, Blue}}) {
+        painter.fillRect(QRect(legendX, Margin + TitleHeight / 2 - 4, 8, 8), color);
+        legendX += 11;
+        painter.drawText(QRect(legendX, Margin, metrics.horizontalAdvance(name), TitleHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, name);
+        legendX += metrics.horizontalAdvance(name) + 9;
+    }
+
+    // The plot, its scale lines with their labels, and a tick each minute.
+    painter.fillRect(plot, Qt::white);
+    for (int line = 0; line <= ScaleLines; ++line) {
+        const int y = qRound(yOf(static_cast<DWORD>(std::min<std::uint64_t>(step * line, UINT32_MAX))));
+        painter.setPen(GridColor);
+        if (line > 0)
+            painter.drawLine(plot.left(), y, plot.right(), y);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(QRect(Margin, y - 8, plot.left() - 2 * Margin, 16), Qt::AlignRight | Qt::AlignVCenter,
+                         scaleLabels_[line]);
+    }
+    for (int ago = 0; ago < Capacity; ago += SlotsPerTick) {
+        const int x = SlotX(ago);
+        painter.setPen(GridColor);
+        if (ago > 0)
+            painter.drawLine(x, plot.top(), x, plot.bottom());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QString label = minutesAgo(ago / SlotsPerTick);
+        const int labelWidth = metrics.horizontalAdvance(label);
+        const int labelX = std::min(x - labelWidth / 2, width() - Margin - labelWidth);
+        painter.drawText(QRect(labelX, plot.bottom() + TimeLabelGap, labelWidth, TimeAxisHeight - TimeLabelGap),
+                         Qt::AlignCenter, label);
+    }
+    {
+        const int x = SlotX(Capacity - 1);
+        const QString label = minutesAgo(Capacity / SlotsPerTick);
+        const int labelWidth = metrics.horizontalAdvance(label);
+        painter.drawText(QRect(std::max(0, x - labelWidth / 2), plot.bottom() + TimeLabelGap, labelWidth,
+                               TimeAxisHeight - TimeLabelGap),
+                         Qt::AlignCenter, label);
+    }
+    painter.setPen(FrameColor);
+    painter.drawRect(plot.adjusted(0, 0, -1, -1));
+
+    // Both lines, each run of taken slots as one polyline: a gap stops the line.
+    painter.save();
+    painter.setClipRect(plot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const bool in : {true, false}) {
+        painter.setPen(QPen(in ? Red : Blue, 1.5));
+        QPolygonF run;
+        const auto flush = [&] {
+            if (run.size() == 1)
+                painter.drawPoint(run.front());
+            else if (run.size() > 1)
+                painter.drawPolyline(run);
+            run.clear();
+        };
+        for (int ago = static_cast<int>(history_.Size()) - 1; ago >= 0; --ago) {
+            const TTrafficHistory::Slot slot = history_.Back(static_cast<std::size_t>(ago));
+            if (!slot.Taken) {
+                flush();
+                continue;
+            }
+            run << QPointF(SlotX(ago), yOf(in ? slot.In : slot.Out));
+        }
+        flush();
+    }
+    painter.restore();
+
+    // The read-out of the cycle under the mouse.
+    const int hovered = slotAt(mouseX_);
+    if (hovered < 0)
+        return;
+    const int x = SlotX(hovered);
+    painter.setPen(QPen(MarkColor, 1, Qt::DotLine));
+    painter.drawLine(x, plot.top() + 1, x, plot.bottom() - 1);
+    const QString text = ReadOut();
+    QRect box(0, 0, metrics.horizontalAdvance(text) + 8, metrics.height() + 4);
+    box.moveTopLeft(QPoint(plot.left() + 4, plot.top() + 4));
+    if (x < box.right() + 8)
+        box.moveRight(plot.right() - 4);
+    painter.fillRect(box, QColor(255, 251, 240, 235));
+    painter.setPen(FrameColor);
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(box, Qt::AlignCenter, text);
+}
+
+void TTrafficGraph::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    invalidateLayout();
+}
+
+void TTrafficGraph::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        invalidateLayout();
+}
+
+void TTrafficGraph::mouseMoveEvent(QMouseEvent* event)
+{
+    mouseX_ = event->position().toPoint().x();
+    update();
+}
+
+void TTrafficGraph::leaveEvent(QEvent*)
+{
+    mouseX_ = -1;
+    update();
+}

@@ -1,0 +1,59 @@
+#pragma once
+// A picture of a record's recent traffic: received bytes per cycle in red and sent in blue, one
+// point per poll cycle over the history's five minutes, newest at the right, on a vertical scale
+// that adapts to the largest figure on show and is labelled in FormatBytes texts. A line stops
+// where the history has a gap. Resting the mouse on the picture reads out the cycle under it.
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "TrafficHistory.h"
+
+class TTrafficGraph : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTrafficGraph(QWidget* parent);
+
+    // Shows a copy of the history, under the title.
+    void ShowHistory(const TTrafficHistory& history, const QString& title);
+    // Shows no history: an empty picture with the one-line hint.
+    void ShowNothing(const QString& hint);
+
+    // What the picture shows, as the user reads it.
+    QString Title() const;
+    QString Hint() const;  // empty while a history is on show
+    // The scale's labels from the bottom line (zero) to the top line.
+    QStringList ScaleLabels() const;
+    // The read-out of the cycle under the mouse: its time and both figures; empty when the mouse
+    // is not over a cycle of the history.
+    QString ReadOut() const;
+    // Where the cycle `ago` cycles before the newest one is drawn, across the widget.
+    int SlotX(int ago) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    // The scale and the plot's place follow the history on show, the size and the font; they are
+    // worked out once after a change, when next needed, rather than for every point drawn.
+    void layOut() const;
+    void invalidateLayout();
+    // The cycle under x, counted back from the newest, or -1.
+    int slotAt(int x) const;
+
+    TTrafficHistory history_;
+    bool showing_ = false;
+    QString title_;
+    QString hint_;
+    int mouseX_ = -1;
+
+    mutable bool laidOut_ = false;
+    mutable DWORD step_ = 0;
+    mutable QStringList scaleLabels_;
+    mutable QRect plot_;
+};
