@@ -174,7 +174,8 @@ const LinkDetails& LinkDetailCache::lookup(const LinkInfo& link)
 {
     const auto state = linkState(link);
     auto found = entries_.find(link.index);
-    if (found != entries_.end() && found->second.name == link.name) {
+    if (found != entries_.end() && found->second.name == link.name && found->second.kind == link.kind &&
+        found->second.type == link.type) {
         Entry& entry = found->second;
         if (entry.linkState != state) {
             entry.linkState = state;
@@ -185,6 +186,8 @@ const LinkDetails& LinkDetailCache::lookup(const LinkInfo& link)
 
     Entry entry;
     entry.name = link.name;
+    entry.kind = link.kind;
+    entry.type = link.type;
     entry.linkState = state;
     const HardwareName hardware = probe_->hardware(link.index, link.name);
     entry.details.wireless = hardware.wireless;

@@ -422,6 +422,36 @@ TEST_F(KernelTables, TheCoreRoutinesShowTheNamespacesInterfaces)
     EXPECT_EQ(record->Speed, 4'294'967'295u);
 }
 
+// A device deleted and another of a different kind made with its name and index, with no
+// snapshot in between, is described and measured as the new device.
+TEST_F(KernelTables, ANameAndIndexTakenOverByAnotherKindOfDeviceShowItsDetails)
+{
+    ipAll(*ns, {"tuntap add mode tun name t0", "link set t0 up"});
+    TMIBIfArray before, after;
+    bool replaced = false;
+    std::string bridgeIndex;
+    ASSERT_TRUE(ns->inside([&] {
+        GetIfTableArray(before);
+        const MIB_IFROW* tun = rowNamed(before, "t0");
+        if (tun == nullptr)
+            return;
+        bridgeIndex = std::to_string(tun->dwIndex);
+        replaced = ns->ip("link del t0") && ns->ip("link add name t0 index " + bridgeIndex + " type bridge");
+        GetIfTableArray(after);
+    }));
+    ASSERT_TRUE(replaced);
+    const MIB_IFROW* tun = rowNamed(before, "t0");
+    const MIB_IFROW* bridge = rowNamed(after, "t0");
+    ASSERT_NE(tun, nullptr);
+    ASSERT_NE(bridge, nullptr);
+    EXPECT_EQ(bridge->dwIndex, tun->dwIndex);
+    EXPECT_EQ(descriptionOf(*tun), "t0 (tun)");
+    EXPECT_EQ(tun->dwSpeed, 4'294'967'295u);  // tun says 10000 Mb/s
+    EXPECT_EQ(descriptionOf(*bridge), "t0 (bridge)");
+    EXPECT_EQ(bridge->dwSpeed, 0u);  // a bridge without ports knows no speed
+    EXPECT_EQ(bridge->dwType, IF_TYPE_ETHERNET_CSMACD);
+}
+
 // The contract of the two calls, on whatever namespace the test process runs in: needs no root.
 TEST(PlatformCalls, AnswerWithThePlatformsStatusCodes)
 {
