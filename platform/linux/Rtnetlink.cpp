@@ -1,5 +1,6 @@
 #include "Rtnetlink.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 
@@ -18,6 +19,9 @@ namespace {
 // receive call reports (MSG_TRUNC) and the dump then fails.
 constexpr std::size_t ReceiveBufferBytes = 32768;
 constexpr timeval ReceiveTimeout{2, 0};
+
+std::atomic<std::uint64_t> attemptCount{0};
+std::atomic<std::uint64_t> interruptedCount{0};
 
 // Sends one dump request and reads its whole reply into the parser.
 DumpOutcome dumpOnce(std::uint16_t request, std::uint16_t reply, std::uint8_t family,
@@ -47,6 +51,7 @@ DumpOutcome dumpOnce(std::uint16_t request, std::uint16_t reply, std::uint8_t fa
     }
     if (mnl_socket_sendto(socket.get(), nlh, nlh->nlmsg_len) < 0)
         return DumpOutcome::Failed;
+    attemptCount.fetch_add(1, std::memory_order_relaxed);
 
     DumpParser parser(reply, sequence, mnl_socket_get_portid(socket.get()));
     std::vector<std::uint32_t> buffer(ReceiveBufferBytes / sizeof(std::uint32_t));
@@ -64,6 +69,7 @@ DumpOutcome dumpOnce(std::uint16_t request, std::uint16_t reply, std::uint8_t fa
             result.emplace(std::move(parser));
             return DumpOutcome::Read;
         case DumpProgress::Interrupted:
+            interruptedCount.fetch_add(1, std::memory_order_relaxed);
             return DumpOutcome::Interrupted;
         case DumpProgress::KernelError:
         case DumpProgress::Malformed:
@@ -95,6 +101,11 @@ bool retryInterrupted(const std::function<DumpOutcome()>& attempt)
         }
     }
     return false;
+}
+
+DumpCounts dumpCounts()
+{
+    return {attemptCount.load(std::memory_order_relaxed), interruptedCount.load(std::memory_order_relaxed)};
 }
 
 void MnlSocketClose::operator()(mnl_socket* socket) const

@@ -30,6 +30,14 @@ inline constexpr int DumpAttempts = 3;
 // most; true when one attempt read the whole table.
 bool retryInterrupted(const std::function<DumpOutcome()>& attempt);
 
+// How many dump attempts this process made, and how many of them the kernel reported
+// interrupted (NLM_F_DUMP_INTR), over all threads: what churn costs, for tests and benchmarks.
+struct DumpCounts {
+    std::uint64_t attempts = 0;
+    std::uint64_t interrupted = 0;
+};
+DumpCounts dumpCounts();
+
 // Each dump runs on a socket of its own in the calling thread's network namespace. An
 // interrupted dump is asked again a few times; none when it cannot be read whole.
 std::optional<std::vector<LinkInfo>> dumpLinks();
