@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <libmnl/libmnl.h>
 #include <linux/if_addr.h>
+#include <linux/if_link.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -23,67 +24,49 @@ constexpr timeval ReceiveTimeout{2, 0};
 std::atomic<std::uint64_t> attemptCount{0};
 std::atomic<std::uint64_t> interruptedCount{0};
 
-// Sends one dump request and reads its whole reply into the parser.
-DumpOutcome dumpOnce(std::uint16_t request, std::uint16_t reply, std::uint8_t family,
-                 std::optional<DumpParser>& result)
+std::uint16_t replyType(DumpRequest request)
 {
-    MnlSocket socket = openRouteSocket(0);
-    if (!socket)
-        return DumpOutcome::Failed;
-    const int fd = mnl_socket_get_fd(socket.get());
-    // A kernel that never ends the dump must not stop the caller's thread for good.
-    if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &ReceiveTimeout, sizeof ReceiveTimeout) < 0)
-        return DumpOutcome::Failed;
-
-    const auto sequence = static_cast<std::uint32_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count()) | 1u;
-    std::uint32_t requestBuffer[64] = {};
-    nlmsghdr* nlh = mnl_nlmsg_put_header(requestBuffer);
-    nlh->nlmsg_type = request;
-    nlh->nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    nlh->nlmsg_seq = sequence;
-    if (request == RTM_GETLINK) {
-        auto* ifi = static_cast<ifinfomsg*>(mnl_nlmsg_put_extra_header(nlh, sizeof(ifinfomsg)));
-        ifi->ifi_family = family;
-    } else {
-        auto* ifa = static_cast<ifaddrmsg*>(mnl_nlmsg_put_extra_header(nlh, sizeof(ifaddrmsg)));
-        ifa->ifa_family = family;
+    switch (request) {
+    case DumpRequest::Links:
+        return RTM_NEWLINK;
+    case DumpRequest::LinkCounters:
+        return RTM_NEWSTATS;
+    case DumpRequest::IPv4Addresses:
+        break;
     }
-    if (mnl_socket_sendto(socket.get(), nlh, nlh->nlmsg_len) < 0)
-        return DumpOutcome::Failed;
-    attemptCount.fetch_add(1, std::memory_order_relaxed);
-
-    DumpParser parser(reply, sequence, mnl_socket_get_portid(socket.get()));
-    std::vector<std::uint32_t> buffer(ReceiveBufferBytes / sizeof(std::uint32_t));
-    for (;;) {
-        const ssize_t received = mnl_socket_recvfrom(socket.get(), buffer.data(), ReceiveBufferBytes);
-        if (received < 0 && errno == EINTR)
-            continue;
-        if (received <= 0)
-            return DumpOutcome::Failed;
-        const auto bytes = std::as_bytes(std::span(buffer)).first(static_cast<std::size_t>(received));
-        switch (parser.feed(bytes)) {
-        case DumpProgress::More:
-            continue;
-        case DumpProgress::Done:
-            result.emplace(std::move(parser));
-            return DumpOutcome::Read;
-        case DumpProgress::Interrupted:
-            interruptedCount.fetch_add(1, std::memory_order_relaxed);
-            return DumpOutcome::Interrupted;
-        case DumpProgress::KernelError:
-        case DumpProgress::Malformed:
-            return DumpOutcome::Failed;
-        }
-    }
+    return RTM_NEWADDR;
 }
 
-std::optional<DumpParser> dump(std::uint16_t request, std::uint16_t reply, std::uint8_t family)
+// Writes the dump request into the buffer; its header's length says how much was written.
+nlmsghdr* putRequest(void* buffer, DumpRequest request, std::uint32_t sequence)
 {
-    std::optional<DumpParser> result;
-    if (!retryInterrupted([&] { return dumpOnce(request, reply, family, result); }))
-        return std::nullopt;
-    return result;
+    nlmsghdr* nlh = mnl_nlmsg_put_header(buffer);
+    nlh->nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    nlh->nlmsg_seq = sequence;
+    switch (request) {
+    case DumpRequest::Links: {
+        nlh->nlmsg_type = RTM_GETLINK;
+        auto* ifi = static_cast<ifinfomsg*>(mnl_nlmsg_put_extra_header(nlh, sizeof(ifinfomsg)));
+        ifi->ifi_family = AF_UNSPEC;
+        // The IPv6 statistics of every link are most of a full dump's bytes, and no row holds them.
+        mnl_attr_put_u32(nlh, IFLA_EXT_MASK, RTEXT_FILTER_SKIP_STATS);
+        break;
+    }
+    case DumpRequest::LinkCounters: {
+        nlh->nlmsg_type = RTM_GETSTATS;
+        auto* ifsm = static_cast<if_stats_msg*>(mnl_nlmsg_put_extra_header(nlh, sizeof(if_stats_msg)));
+        ifsm->family = AF_UNSPEC;
+        ifsm->filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
+        break;
+    }
+    case DumpRequest::IPv4Addresses: {
+        nlh->nlmsg_type = RTM_GETADDR;
+        auto* ifa = static_cast<ifaddrmsg*>(mnl_nlmsg_put_extra_header(nlh, sizeof(ifaddrmsg)));
+        ifa->ifa_family = AF_INET;
+        break;
+    }
+    }
+    return nlh;
 }
 
 }  // namespace
@@ -121,20 +104,76 @@ MnlSocket openRouteSocket(unsigned groups)
     return socket;
 }
 
-std::optional<std::vector<LinkInfo>> dumpLinks()
+DumpParser parserFor(DumpRequest request)
 {
-    auto parser = dump(RTM_GETLINK, RTM_NEWLINK, AF_UNSPEC);
-    if (!parser)
-        return std::nullopt;
-    return std::move(parser->links);
+    return DumpParser(replyType(request), 0, 0);
 }
 
-std::optional<std::vector<AddrInfo>> dumpIPv4Addresses()
+DumpChannel::DumpChannel()
+    : buffer_(ReceiveBufferBytes / sizeof(std::uint32_t)),
+      sequence_(static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()))
 {
-    auto parser = dump(RTM_GETADDR, RTM_NEWADDR, AF_INET);
-    if (!parser)
-        return std::nullopt;
-    return std::move(parser->addresses);
+}
+
+DumpChannel::~DumpChannel() = default;
+
+bool DumpChannel::dump(DumpRequest request, DumpParser& parser)
+{
+    refused_ = false;
+    return retryInterrupted([&] { return dumpOnce(request, parser); });
+}
+
+// A socket that a dump left in an unknown state (a reply partly read, a timeout) is closed, so
+// that the rest of that reply never meets the next request.
+DumpOutcome DumpChannel::dumpOnce(DumpRequest request, DumpParser& parser)
+{
+    if (!socket_) {
+        socket_ = openRouteSocket(0);
+        if (!socket_)
+            return DumpOutcome::Failed;
+        // A kernel that never ends the dump must not stop the caller's thread for good.
+        const int fd = mnl_socket_get_fd(socket_.get());
+        if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &ReceiveTimeout, sizeof ReceiveTimeout) < 0) {
+            socket_.reset();
+            return DumpOutcome::Failed;
+        }
+    }
+
+    const std::uint32_t sequence = ++sequence_;
+    std::uint32_t requestBuffer[64] = {};
+    const nlmsghdr* nlh = putRequest(requestBuffer, request, sequence);
+    if (mnl_socket_sendto(socket_.get(), nlh, nlh->nlmsg_len) < 0) {
+        socket_.reset();
+        return DumpOutcome::Failed;
+    }
+    attemptCount.fetch_add(1, std::memory_order_relaxed);
+
+    parser.restart(sequence, mnl_socket_get_portid(socket_.get()));
+    for (;;) {
+        const ssize_t received = mnl_socket_recvfrom(socket_.get(), buffer_.data(), ReceiveBufferBytes);
+        if (received < 0 && errno == EINTR)
+            continue;
+        if (received <= 0) {
+            socket_.reset();
+            return DumpOutcome::Failed;
+        }
+        const auto bytes = std::as_bytes(std::span(buffer_)).first(static_cast<std::size_t>(received));
+        switch (parser.feed(bytes)) {
+        case DumpProgress::More:
+            continue;
+        case DumpProgress::Done:
+            return DumpOutcome::Read;
+        case DumpProgress::Interrupted:
+            interruptedCount.fetch_add(1, std::memory_order_relaxed);
+            return DumpOutcome::Interrupted;
+        case DumpProgress::KernelError:
+            refused_ = true;  // the error reply ended the dump: the socket is clean
+            return DumpOutcome::Failed;
+        case DumpProgress::Malformed:
+            socket_.reset();
+            return DumpOutcome::Failed;
+        }
+    }
 }
 
 ChangeWatch::ChangeWatch() : socket_(openRouteSocket(RTMGRP_LINK | RTMGRP_IPV4_IFADDR))
@@ -147,28 +186,34 @@ ChangeWatch::ChangeWatch() : socket_(openRouteSocket(RTMGRP_LINK | RTMGRP_IPV4_I
     }
 }
 
-bool ChangeWatch::changed()
+TableChanges ChangeWatch::changes()
 {
+    constexpr TableChanges both{true, true};
     if (!socket_)
-        return true;
+        return both;
     const int fd = mnl_socket_get_fd(socket_.get());
-    bool announced = false;
+    TableChanges seen;
     for (;;) {
-        // Only the arrival counts, not the content: a short buffer takes each message whole.
-        std::uint32_t scrap[4];
-        const ssize_t received = recv(fd, scrap, sizeof scrap, MSG_DONTWAIT | MSG_TRUNC);
+        // Only the header is read: it tells the table, and MSG_TRUNC drops the rest.
+        nlmsghdr header{};
+        const ssize_t received = recv(fd, &header, sizeof header, MSG_DONTWAIT | MSG_TRUNC);
         if (received >= 0) {
-            announced = true;
+            const bool single = static_cast<std::size_t>(received) >= sizeof header &&
+                                NLMSG_ALIGN(header.nlmsg_len) >= static_cast<std::size_t>(received);
+            const bool address = header.nlmsg_type == RTM_NEWADDR || header.nlmsg_type == RTM_DELADDR;
+            seen.addresses = true;
+            if (!single || !address)
+                seen.links = true;
             continue;
         }
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return announced;
+            return seen;
         // ENOBUFS: announcements were lost, so anything may have changed; drain the rest.
-        announced = true;
+        seen = both;
         if (errno != ENOBUFS)
-            return true;
+            return both;
     }
 }
 

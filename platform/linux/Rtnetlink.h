@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "RtnetlinkParser.h"
@@ -24,7 +23,9 @@ MnlSocket openRouteSocket(unsigned groups);
 
 enum class DumpOutcome { Read, Interrupted, Failed };
 
-inline constexpr int DumpAttempts = 3;
+// Under churn of tens of link changes a second most link dumps of thousands of interfaces come
+// back interrupted now and then; one in ten attempts whole is plenty.
+inline constexpr int DumpAttempts = 10;
 
 // Runs the attempt again while the kernel reports the dump interrupted, DumpAttempts times at
 // most; true when one attempt read the whole table.
@@ -38,18 +39,53 @@ struct DumpCounts {
 };
 DumpCounts dumpCounts();
 
-// Each dump runs on a socket of its own in the calling thread's network namespace. An
-// interrupted dump is asked again a few times; none when it cannot be read whole.
-std::optional<std::vector<LinkInfo>> dumpLinks();
-std::optional<std::vector<AddrInfo>> dumpIPv4Addresses();
+enum class DumpRequest {
+    Links,  // RTM_GETLINK: every link with its 64-bit counters, without the IPv6 statistics
+    LinkCounters,  // RTM_GETSTATS: the 64-bit counters of every link, nothing else
+    IPv4Addresses,  // RTM_GETADDR of the IPv4 family
+};
 
-// Tells whether the link or address tables may have changed since the last call: the kernel
+// Dumps on one socket that is kept open with its receive buffer, so that a reader that dumps
+// again and again allocates nothing per dump. The socket belongs to the network namespace of
+// the thread that made the channel.
+class DumpChannel {
+public:
+    DumpChannel();
+    ~DumpChannel();
+    DumpChannel(const DumpChannel&) = delete;
+    DumpChannel& operator=(const DumpChannel&) = delete;
+
+    // Reads the whole table into the parser (restarted for it, its message type matching the
+    // request), asking again while the kernel reports the dump interrupted. False when no
+    // attempt read it whole; refused() then tells whether the kernel answered with an error.
+    bool dump(DumpRequest request, DumpParser& parser);
+    bool refused() const { return refused_; }
+
+private:
+    DumpOutcome dumpOnce(DumpRequest request, DumpParser& parser);
+
+    MnlSocket socket_;
+    std::vector<std::uint32_t> buffer_;
+    std::uint32_t sequence_;
+    bool refused_ = false;
+};
+
+// The parser that reads a request's reply.
+DumpParser parserFor(DumpRequest request);
+
+struct TableChanges {
+    bool links = false;
+    bool addresses = false;
+};
+
+// Tells which of the link and address tables may have changed since the last call: the kernel
 // announces every change to the subscribed socket, so a dump stays good until one arrives.
 class ChangeWatch {
 public:
     ChangeWatch();
-    // True when a change was announced since the last call, or when that cannot be known.
-    bool changed();
+    // The tables a change was announced for since the last call; both when that cannot be
+    // known. A link's change counts for the addresses too: a deleted link takes its own along.
+    TableChanges changes();
 
 private:
     MnlSocket socket_;

@@ -26,6 +26,7 @@
 #include "IPHLPAPI.h"
 #include "IPHelper.h"
 #include "NetNamespace.h"
+#include "Rtnetlink.h"
 #include "TrafficUnit.h"
 
 namespace brisvale::platform {
@@ -602,34 +603,35 @@ TEST_F(KernelTables, AnAddressChangeShowsInTheNextSnapshotHoweverSoon)
     EXPECT_FALSE(has(linkGone, "10.6.1.2"));
 }
 
-// A burst of address snapshots, one per interface a poll cycle finds new, costs one dump: with
-// the kernel out of reach right after the first, the next ones still answer, the same rows,
-// while the interface table, whose counters must be fresh, cannot be read.
+// A burst of address snapshots, one per interface a poll cycle finds new, costs one dump: the
+// next ones answer from it, the same rows, while every interface snapshot, whose counters must be
+// fresh, reads the kernel.
 TEST_F(KernelTables, AddressSnapshotsRightAfterOneAnswerFromItsDump)
 {
-    if (NativeArch == 0)
-        GTEST_SKIP() << "no system call filter for this processor";
     ipAll(*ns, {"link set lo up", "link add d0 type veth peer name d1", "addr add 10.7.0.1/24 dev d0"});
-    bool answered = false;
+    TMibIPAddrArray first;
+    bool same = true;
+    DumpCounts afterFirst, afterBurst, afterInterfaces;
     ASSERT_TRUE(ns->inside([&] {
-        answered = inChild([] {
-            TMibIPAddrArray first;
-            GetIPAddrTableArray(first);
-            if (first.size() != 2 || !forbidNetlink())
-                return false;
-            for (int i = 0; i < 100; ++i) {
-                TMibIPAddrArray again;
-                GetIPAddrTableArray(again);
-                if (again.size() != first.size() ||
-                    std::memcmp(again.data(), first.data(), first.size() * sizeof(MIB_IPADDRROW)) != 0)
-                    return false;
-            }
+        GetIPAddrTableArray(first);
+        afterFirst = dumpCounts();
+        for (int i = 0; i < 100; ++i) {
+            TMibIPAddrArray again;
+            GetIPAddrTableArray(again);
+            same = same && again.size() == first.size() &&
+                   std::memcmp(again.data(), first.data(), first.size() * sizeof(MIB_IPADDRROW)) == 0;
+        }
+        afterBurst = dumpCounts();
+        for (int i = 0; i < 3; ++i) {
             TMIBIfArray interfaces;
             GetIfTableArray(interfaces);
-            return interfaces.empty();
-        });
+        }
+        afterInterfaces = dumpCounts();
     }));
-    EXPECT_TRUE(answered);
+    EXPECT_EQ(first.size(), 2u);
+    EXPECT_TRUE(same);
+    EXPECT_EQ(afterBurst.attempts, afterFirst.attempts);
+    EXPECT_GE(afterInterfaces.attempts, afterBurst.attempts + 3);
 }
 
 }  // namespace

@@ -480,11 +480,17 @@ TEST(DumpRetry, AnInterruptedDumpIsAskedAgainABoundedNumberOfTimes)
         bool read;
         std::size_t attempts;
     };
+    constexpr auto attempts = static_cast<std::size_t>(DumpAttempts);
+    auto interruptedThen = [](std::size_t interruptions, DumpOutcome last) {
+        std::vector<DumpOutcome> outcomes(interruptions, DumpOutcome::Interrupted);
+        outcomes.push_back(last);
+        return outcomes;
+    };
     const Case cases[] = {
         {{DumpOutcome::Read}, true, 1},
-        {{DumpOutcome::Interrupted, DumpOutcome::Interrupted, DumpOutcome::Read}, true, 3},
-        {{DumpOutcome::Interrupted, DumpOutcome::Interrupted, DumpOutcome::Interrupted, DumpOutcome::Read},
-         false, static_cast<std::size_t>(DumpAttempts)},
+        {interruptedThen(2, DumpOutcome::Read), true, 3},
+        {interruptedThen(attempts - 1, DumpOutcome::Read), true, attempts},
+        {interruptedThen(attempts, DumpOutcome::Read), false, attempts},
         {{DumpOutcome::Interrupted, DumpOutcome::Failed, DumpOutcome::Read}, false, 2},
     };
     for (const Case& c : cases) {
