@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -451,6 +452,118 @@ TEST_F(KernelTables, ANameAndIndexTakenOverByAnotherKindOfDeviceShowItsDetails)
     EXPECT_EQ(descriptionOf(*bridge), "t0 (bridge)");
     EXPECT_EQ(bridge->dwSpeed, 0u);  // a bridge without ports knows no speed
     EXPECT_EQ(bridge->dwType, IF_TYPE_ETHERNET_CSMACD);
+}
+
+// The operational status a row should carry for what iproute2 reports of a link.
+DWORD operStatusOf(const json& link)
+{
+    const auto flags = link.at("flags").get<std::vector<std::string>>();
+    const auto has = [&](const char* flag) { return std::find(flags.begin(), flags.end(), flag) != flags.end(); };
+    const std::string state = link.at("operstate");
+    if (state == "UP")
+        return IF_OPER_STATUS_OPERATIONAL;
+    if (state == "DORMANT")
+        return IF_OPER_STATUS_CONNECTING;
+    if (state == "LOWERLAYERDOWN" || state == "TESTING")
+        return IF_OPER_STATUS_UNREACHABLE;
+    if (state == "DOWN")
+        return has("UP") ? IF_OPER_STATUS_DISCONNECTED : IF_OPER_STATUS_NON_OPERATIONAL;
+    if (!has("UP"))
+        return IF_OPER_STATUS_NON_OPERATIONAL;
+    return has("LOWER_UP") ? IF_OPER_STATUS_OPERATIONAL : IF_OPER_STATUS_DISCONNECTED;
+}
+
+// Every row against "ip -j -s link show", field by field; the kernel's counters must stand
+// still meanwhile (no traffic but the test's).
+void expectRowsAsIproute2(const TMIBIfArray& rows, const NetNamespace& where)
+{
+    const json links = json::parse(where.ipJson("-s link show"));
+    EXPECT_EQ(rows.size(), links.size());
+    std::set<DWORD> indexes;
+    for (const auto& row : rows)
+        EXPECT_TRUE(indexes.insert(row.dwIndex).second) << "index " << row.dwIndex << " twice";
+    for (const json& link : links) {
+        const std::string name = link.at("ifname");
+        SCOPED_TRACE(name);
+        const MIB_IFROW* row = rowNamed(rows, name);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->dwIndex, link.at("ifindex").get<DWORD>());
+        EXPECT_EQ(row->dwMtu, link.at("mtu").get<DWORD>());
+        EXPECT_EQ(MacAddrToStr(row->bPhysAddr, row->dwPhysAddrLen), macText(link.at("address")));
+        const auto flags = link.at("flags").get<std::vector<std::string>>();
+        const bool up = std::find(flags.begin(), flags.end(), "UP") != flags.end();
+        EXPECT_EQ(row->dwAdminStatus, up ? MIB_IF_ADMIN_STATUS_UP : MIB_IF_ADMIN_STATUS_DOWN);
+        EXPECT_EQ(row->dwOperStatus, operStatusOf(link));
+        EXPECT_EQ(descriptionOf(*row).rfind(name + " (", 0), 0u) << descriptionOf(*row);
+        const json& rx = link.at("stats64").at("rx");
+        const json& tx = link.at("stats64").at("tx");
+        const auto low = [](const json& value) { return static_cast<DWORD>(value.get<std::uint64_t>()); };
+        EXPECT_EQ(row->dwInOctets, low(rx.at("bytes")));
+        EXPECT_EQ(row->dwInUcastPkts, low(rx.at("packets")) - low(rx.at("multicast")));
+        EXPECT_EQ(row->dwInNUcastPkts, low(rx.at("multicast")));
+        EXPECT_EQ(row->dwInDiscards, low(rx.at("dropped")));
+        EXPECT_EQ(row->dwInErrors, low(rx.at("errors")));
+        EXPECT_EQ(row->dwOutOctets, low(tx.at("bytes")));
+        EXPECT_EQ(row->dwOutUcastPkts, low(tx.at("packets")));
+        EXPECT_EQ(row->dwOutDiscards, low(tx.at("dropped")));
+        EXPECT_EQ(row->dwOutErrors, low(tx.at("errors")));
+    }
+}
+
+// Snapshot after snapshot on one thread, which keeps the rows between them, with the links
+// changed in between: each snapshot is what iproute2 reports at that moment.
+TEST_F(KernelTables, RowsFollowEveryChangeOfTheLinksBetweenSnapshots)
+{
+    ASSERT_TRUE(ns->exec("sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1"));
+    ipAll(*ns, {"link set lo up", "link add va type veth peer name vb", "link add wa type veth peer name wb",
+                "link add xa type veth peer name xb", "link set va up", "link set vb up"});
+    const auto loopbackTraffic = [] {
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(9);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const char data[300] = {};
+        for (int i = 0; i < 7; ++i)
+            sendto(fd, data, sizeof data, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        close(fd);
+        return true;
+    };
+    struct Step {
+        const char* what;
+        std::function<bool()> change;
+    };
+    const Step steps[] = {
+        {"first snapshot", [] { return true; }},
+        {"traffic only", loopbackTraffic},
+        {"nothing at all", [] { return true; }},
+        {"a rename", [&] { return ns->ip("link set wb name renamed"); }},
+        {"up and down", [&] { return ns->ip("link set wa up") && ns->ip("link set va down"); }},
+        {"carrier back", [&] { return ns->ip("link set renamed up"); }},
+        {"MTU", [&] { return ns->ip("link set wa mtu 1400") && ns->ip("link set lo mtu 9000"); }},
+        {"hardware address", [&] { return ns->ip("link set xa address 02:00:00:00:12:34"); }},
+        {"added", [&] { return ns->ip("link add ya type veth peer name yb") && loopbackTraffic(); }},
+        {"deleted", [&] { return ns->ip("link del xa"); }},
+        {"deleted and added", [&] {
+             return ns->ip("link del ya") && ns->ip("link add za type veth peer name zb") && ns->ip("link set za up");
+         }},
+        {"traffic after it all", loopbackTraffic},
+    };
+    ASSERT_TRUE(ns->inside([&] {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            ASSERT_TRUE(step.change());
+            TMIBIfArray rows;
+            GetIfTableArray(rows);
+            expectRowsAsIproute2(rows, *ns);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }));
+    const TMIBIfArray last = interfaces(*ns);
+    const MIB_IFROW* renamed = rowNamed(last, "renamed");
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(descriptionOf(*renamed), "renamed (veth)");
 }
 
 // The contract of the two calls, on whatever namespace the test process runs in: needs no root.
