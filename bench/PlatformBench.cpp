@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "BareDump.h"
+#include "IPHLPAPI.h"
 #include "IPHelper.h"
 
 namespace {
@@ -107,6 +108,33 @@ void BM_Snapshot(benchmark::State& state, const std::string& name)
     state.counters["interfaces"] = static_cast<double>(rows.size());
 }
 
+// The two platform calls alone, into a buffer the caller keeps, as a caller that reuses its
+// buffer would make them: the platform layer's own cost, without the array's.
+void BM_TableCalls(benchmark::State& state, const std::string& name)
+{
+    if (!enter(name)) {
+        state.SkipWithError("cannot enter the namespace");
+        return;
+    }
+    TMIBIfArray rows;
+    GetIfTableArray(rows);
+    std::vector<std::byte> buffer;
+    for (auto _ : state) {
+        ULONG size = 0;
+        if (GetIfTable(nullptr, &size, BOOL_FALSE) != ERROR_INSUFFICIENT_BUFFER) {
+            state.SkipWithError("size call failed");
+            break;
+        }
+        if (buffer.size() < size)
+            buffer.resize(size);
+        if (GetIfTable(reinterpret_cast<PMIB_IFTABLE>(buffer.data()), &size, BOOL_FALSE) != NO_ERROR) {
+            state.SkipWithError("fill call failed");
+            break;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
+
 // The first snapshot of a thread, which probes every interface's speed and description: paid
 // once, then the details come from the cache.
 void BM_FirstSnapshot(benchmark::State& state, const std::string& name)
@@ -147,6 +175,8 @@ void registerAll(const std::vector<std::string>& names)
         // Appended rather than concatenated: GCC 12 at -O3 warns falsely about the latter.
         const auto named = [&](const char* base) { return std::string(base).append("/").append(std::to_string(Sizes[i])); };
         benchmark::RegisterBenchmark(named("BM_Snapshot").c_str(), BM_Snapshot, names[i])
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(named("BM_TableCalls").c_str(), BM_TableCalls, names[i])
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(named("BM_BareLinkDump").c_str(), BM_BareLinkDump, names[i])
             ->Unit(benchmark::kMicrosecond);
