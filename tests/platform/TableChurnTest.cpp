@@ -2,8 +2,8 @@
 // namespace, about 50 link additions and deletions a second from another process, and the table
 // read over and over the way a snapshot reads it (a size call, then a fill call). Every table
 // that is answered must be whole: each interface that exists throughout is in it, under its own
-// name, once. The share of snapshots answered and the share of dumps the kernel reported
-// interrupted are printed.
+// name, once; and at least 99 % of the snapshots must be answered. The share of snapshots
+// answered and the share of dumps the kernel reported interrupted are printed.
 
 #include <gtest/gtest.h>
 
@@ -206,6 +206,7 @@ TEST(TableChurn, EveryAnsweredTableHoldsTheInterfacesThatStayAndAlmostEveryCallI
     ASSERT_GT(tally.snapshots, 50);
     EXPECT_EQ(tally.inconsistent, 0);
     EXPECT_EQ(tally.missing, 0);
+    EXPECT_GE(answeredShare, 99.0);
 }
 
 }  // namespace
