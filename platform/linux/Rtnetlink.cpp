@@ -71,21 +71,6 @@ nlmsghdr* putRequest(void* buffer, DumpRequest request, std::uint32_t sequence)
 
 }  // namespace
 
-bool retryInterrupted(const std::function<DumpOutcome()>& attempt)
-{
-    for (int i = 0; i < DumpAttempts; ++i) {
-        switch (attempt()) {
-        case DumpOutcome::Read:
-            return true;
-        case DumpOutcome::Interrupted:
-            continue;  // the table changed while it was read: read it again
-        case DumpOutcome::Failed:
-            return false;
-        }
-    }
-    return false;
-}
-
 DumpCounts dumpCounts()
 {
     return {attemptCount.load(std::memory_order_relaxed), interruptedCount.load(std::memory_order_relaxed)};

@@ -2,7 +2,6 @@
 // The socket side of rtnetlink: dump requests and a watch on table changes.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,7 +28,21 @@ inline constexpr int DumpAttempts = 10;
 
 // Runs the attempt again while the kernel reports the dump interrupted, DumpAttempts times at
 // most; true when one attempt read the whole table.
-bool retryInterrupted(const std::function<DumpOutcome()>& attempt);
+template <typename Attempt>
+bool retryInterrupted(Attempt&& attempt)
+{
+    for (int i = 0; i < DumpAttempts; ++i) {
+        switch (attempt()) {
+        case DumpOutcome::Read:
+            return true;
+        case DumpOutcome::Interrupted:
+            continue;  // the table changed while it was read: read it again
+        case DumpOutcome::Failed:
+            return false;
+        }
+    }
+    return false;
+}
 
 // How many dump attempts this process made, and how many of them the kernel reported
 // interrupted (NLM_F_DUMP_INTR), over all threads: what churn costs, for tests and benchmarks.
