@@ -39,6 +39,9 @@ using Clock = std::chrono::steady_clock;
 // Long enough for any caller to obtain its buffer, short enough that counters stay fresh.
 constexpr auto ReuseWindow = std::chrono::milliseconds(500);
 
+// Link dumps interrupted this often in a row give way to asking for the links one by one.
+constexpr int LinkDumpAttempts = 3;
+
 struct NamespaceId {
     dev_t device = 0;
     ino_t inode = 0;
@@ -113,12 +116,16 @@ ThreadState& threadState()
     return *state;
 }
 
-// Dumps the links and makes every row afresh from them, counters included.
+// Reads the links and makes every row afresh from them, counters included. While links come
+// and go faster than a whole link dump can be read, the interfaces are listed by the shorter
+// statistics dump and their links asked for one by one, which nothing interrupts.
 bool readLinks(ThreadState& state)
 {
     KeptInterfaces& kept = state.interfaces;
     kept.linksCurrent = false;
-    if (!state.channel.dump(DumpRequest::Links, kept.links))
+    if (!state.channel.dump(DumpRequest::Links, kept.links, LinkDumpAttempts) &&
+        (state.channel.refused() || !state.channel.dump(DumpRequest::LinkCounters, kept.counters) ||
+         !state.channel.linksOneByOne(kept.counters.stats, kept.links)))
         return false;
     const std::vector<LinkInfo>& links = kept.links.links;
     kept.rows.resize(links.size());

@@ -1,8 +1,11 @@
 #include "Rtnetlink.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <span>
 
 #include <fcntl.h>
 #include <libmnl/libmnl.h>
@@ -20,6 +23,28 @@ namespace {
 // receive call reports (MSG_TRUNC) and the dump then fails.
 constexpr std::size_t ReceiveBufferBytes = 32768;
 constexpr timeval ReceiveTimeout{2, 0};
+// Room for the counters of a few thousand interfaces is kept between dumps; a link dump of as
+// many needs several times that, and gives it back when it is done.
+constexpr std::size_t KeptStorageBytes = 1 << 20;
+
+// Whether the datagram ends the reply of the request: its end (NLMSG_DONE), an error reply, or
+// a message that does not fit, which the parser will refuse. Only the headers are read.
+bool endsReply(std::span<const std::byte> datagram, std::uint32_t sequence, std::uint32_t portId)
+{
+    std::size_t offset = 0;
+    while (datagram.size() - offset >= sizeof(nlmsghdr)) {
+        nlmsghdr header{};
+        std::memcpy(&header, datagram.data() + offset, sizeof header);
+        if (header.nlmsg_len < sizeof header || header.nlmsg_len > datagram.size() - offset)
+            return true;
+        if (header.nlmsg_seq == sequence && header.nlmsg_pid == portId &&
+            (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR ||
+             header.nlmsg_type == NLMSG_OVERRUN))
+            return true;
+        offset += std::min<std::size_t>(NLMSG_ALIGN(header.nlmsg_len), datagram.size() - offset);
+    }
+    return offset != datagram.size();
+}
 
 std::atomic<std::uint64_t> attemptCount{0};
 std::atomic<std::uint64_t> interruptedCount{0};
@@ -28,6 +53,7 @@ std::uint16_t replyType(DumpRequest request)
 {
     switch (request) {
     case DumpRequest::Links:
+    case DumpRequest::OneLink:
         return RTM_NEWLINK;
     case DumpRequest::LinkCounters:
         return RTM_NEWSTATS;
@@ -38,16 +64,22 @@ std::uint16_t replyType(DumpRequest request)
 }
 
 // Writes the dump request into the buffer; its header's length says how much was written.
-nlmsghdr* putRequest(void* buffer, DumpRequest request, std::uint32_t sequence)
+nlmsghdr* putRequest(void* buffer, DumpRequest request, std::uint32_t sequence, std::uint32_t index)
 {
     nlmsghdr* nlh = mnl_nlmsg_put_header(buffer);
     nlh->nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     nlh->nlmsg_seq = sequence;
     switch (request) {
-    case DumpRequest::Links: {
+    case DumpRequest::Links:
+    case DumpRequest::OneLink: {
         nlh->nlmsg_type = RTM_GETLINK;
         auto* ifi = static_cast<ifinfomsg*>(mnl_nlmsg_put_extra_header(nlh, sizeof(ifinfomsg)));
         ifi->ifi_family = AF_UNSPEC;
+        if (request == DumpRequest::OneLink) {
+            // The acknowledgement ends the reply, as NLMSG_DONE ends a dump's.
+            nlh->nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK;
+            ifi->ifi_index = static_cast<int>(index);
+        }
         // The IPv6 statistics of every link are most of a full dump's bytes, and no row holds them.
         mnl_attr_put_u32(nlh, IFLA_EXT_MASK, RTEXT_FILTER_SKIP_STATS);
         break;
@@ -95,22 +127,40 @@ DumpParser parserFor(DumpRequest request)
 }
 
 DumpChannel::DumpChannel()
-    : buffer_(ReceiveBufferBytes / sizeof(std::uint32_t)),
+    : single_(parserFor(DumpRequest::OneLink)),
       sequence_(static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()))
 {
 }
 
 DumpChannel::~DumpChannel() = default;
 
-bool DumpChannel::dump(DumpRequest request, DumpParser& parser)
+bool DumpChannel::dump(DumpRequest request, DumpParser& parser, int attempts)
 {
     refused_ = false;
-    return retryInterrupted([&] { return dumpOnce(request, parser); });
+    return retryInterrupted([&] { return dumpOnce(request, parser); }, attempts);
+}
+
+bool DumpChannel::linksOneByOne(std::span<const LinkStats> interfaces, DumpParser& parser)
+{
+    parser.restart(0, 0);
+    for (const LinkStats& interface : interfaces) {
+        refused_ = false;
+        const DumpOutcome outcome = dumpOnce(DumpRequest::OneLink, single_, interface.index);
+        if (outcome == DumpOutcome::Read && single_.links.size() == 1) {
+            parser.links.push_back(std::move(single_.links.front()));
+            continue;
+        }
+        if (outcome == DumpOutcome::Failed && refused_ && single_.error() == ENODEV)
+            continue;  // deleted since the interfaces were listed
+        return false;
+    }
+    refused_ = false;
+    return true;
 }
 
 // A socket that a dump left in an unknown state (a reply partly read, a timeout) is closed, so
 // that the rest of that reply never meets the next request.
-DumpOutcome DumpChannel::dumpOnce(DumpRequest request, DumpParser& parser)
+DumpOutcome DumpChannel::dumpOnce(DumpRequest request, DumpParser& parser, std::uint32_t index)
 {
     if (!socket_) {
         socket_ = openRouteSocket(0);
@@ -126,24 +176,34 @@ DumpOutcome DumpChannel::dumpOnce(DumpRequest request, DumpParser& parser)
 
     const std::uint32_t sequence = ++sequence_;
     std::uint32_t requestBuffer[64] = {};
-    const nlmsghdr* nlh = putRequest(requestBuffer, request, sequence);
+    const nlmsghdr* nlh = putRequest(requestBuffer, request, sequence, index);
     if (mnl_socket_sendto(socket_.get(), nlh, nlh->nlmsg_len) < 0) {
         socket_.reset();
         return DumpOutcome::Failed;
     }
-    attemptCount.fetch_add(1, std::memory_order_relaxed);
+    if (request != DumpRequest::OneLink)
+        attemptCount.fetch_add(1, std::memory_order_relaxed);
 
-    parser.restart(sequence, mnl_socket_get_portid(socket_.get()));
-    for (;;) {
-        const ssize_t received = mnl_socket_recvfrom(socket_.get(), buffer_.data(), ReceiveBufferBytes);
-        if (received < 0 && errno == EINTR)
-            continue;
-        if (received <= 0) {
-            socket_.reset();
-            return DumpOutcome::Failed;
-        }
-        const auto bytes = std::as_bytes(std::span(buffer_)).first(static_cast<std::size_t>(received));
-        switch (parser.feed(bytes)) {
+    const std::uint32_t portId = mnl_socket_get_portid(socket_.get());
+    const DumpOutcome outcome = receiveAll(sequence, portId) ? parseReply(sequence, portId, parser)
+                                                             : DumpOutcome::Failed;
+    if (storageBytes_ > KeptStorageBytes) {
+        // Memory for a rare large reply is not kept.
+        storage_.reset();
+        storageBytes_ = 0;
+    }
+    // An error reply ends the dump and leaves the socket clean; any other failure may not.
+    if (outcome == DumpOutcome::Failed && !refused_)
+        socket_.reset();
+    return outcome;
+}
+
+DumpOutcome DumpChannel::parseReply(std::uint32_t sequence, std::uint32_t portId, DumpParser& parser)
+{
+    parser.restart(sequence, portId);
+    const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(storage_.get()), storageBytes_);
+    for (const Datagram& datagram : datagrams_) {
+        switch (parser.feed(bytes.subspan(datagram.offset, datagram.size))) {
         case DumpProgress::More:
             continue;
         case DumpProgress::Done:
@@ -152,12 +212,44 @@ DumpOutcome DumpChannel::dumpOnce(DumpRequest request, DumpParser& parser)
             interruptedCount.fetch_add(1, std::memory_order_relaxed);
             return DumpOutcome::Interrupted;
         case DumpProgress::KernelError:
-            refused_ = true;  // the error reply ended the dump: the socket is clean
+            refused_ = true;
             return DumpOutcome::Failed;
         case DumpProgress::Malformed:
-            socket_.reset();
             return DumpOutcome::Failed;
         }
+    }
+    return DumpOutcome::Failed;  // the reply ended without its end
+}
+
+void DumpChannel::reserveStorage(std::size_t bytes, std::size_t used)
+{
+    if (storageBytes_ >= bytes)
+        return;
+    const std::size_t grown = std::max(bytes, 2 * storageBytes_);
+    auto larger = std::make_unique_for_overwrite<std::uint32_t[]>(grown / sizeof(std::uint32_t));
+    if (used > 0)
+        std::memcpy(larger.get(), storage_.get(), used);
+    storage_ = std::move(larger);
+    storageBytes_ = grown;
+}
+
+bool DumpChannel::receiveAll(std::uint32_t sequence, std::uint32_t portId)
+{
+    datagrams_.clear();
+    std::size_t used = 0;
+    for (;;) {
+        reserveStorage(used + ReceiveBufferBytes, used);
+        std::byte* at = reinterpret_cast<std::byte*>(storage_.get()) + used;
+        const ssize_t received = mnl_socket_recvfrom(socket_.get(), at, ReceiveBufferBytes);
+        if (received < 0 && errno == EINTR)
+            continue;
+        if (received <= 0)
+            return false;
+        const auto size = static_cast<std::size_t>(received);
+        datagrams_.push_back({used, size});
+        used += (size + 3) & ~std::size_t{3};
+        if (endsReply({at, size}, sequence, portId))
+            return true;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "RtnetlinkParser.h"
@@ -27,11 +28,11 @@ enum class DumpOutcome { Read, Interrupted, Failed };
 inline constexpr int DumpAttempts = 10;
 
 // Runs the attempt again while the kernel reports the dump interrupted, DumpAttempts times at
-// most; true when one attempt read the whole table.
+// most (or as often as asked); true when one attempt read the whole table.
 template <typename Attempt>
-bool retryInterrupted(Attempt&& attempt)
+bool retryInterrupted(Attempt&& attempt, int attempts = DumpAttempts)
 {
-    for (int i = 0; i < DumpAttempts; ++i) {
+    for (int i = 0; i < attempts; ++i) {
         switch (attempt()) {
         case DumpOutcome::Read:
             return true;
@@ -56,6 +57,7 @@ enum class DumpRequest {
     Links,  // RTM_GETLINK: every link with its 64-bit counters, without the IPv6 statistics
     LinkCounters,  // RTM_GETSTATS: the 64-bit counters of every link, nothing else
     IPv4Addresses,  // RTM_GETADDR of the IPv4 family
+    OneLink,  // RTM_GETLINK of one link, as Links has it: no dump, so nothing can interrupt it
 };
 
 // Dumps on one socket that is kept open with its receive buffer, so that a reader that dumps
@@ -71,14 +73,35 @@ public:
     // Reads the whole table into the parser (restarted for it, its message type matching the
     // request), asking again while the kernel reports the dump interrupted. False when no
     // attempt read it whole; refused() then tells whether the kernel answered with an error.
-    bool dump(DumpRequest request, DumpParser& parser);
+    bool dump(DumpRequest request, DumpParser& parser, int attempts = DumpAttempts);
     bool refused() const { return refused_; }
 
+    // The links of the given interfaces into the parser (restarted for them), asked one by one:
+    // what a link dump gives, when link changes come too fast for a whole dump. An interface
+    // that has gone meanwhile is left out. False when the kernel could not be asked.
+    bool linksOneByOne(std::span<const LinkStats> interfaces, DumpParser& parser);
+
 private:
-    DumpOutcome dumpOnce(DumpRequest request, DumpParser& parser);
+    struct Datagram {
+        std::size_t offset;  // in bytes, a multiple of four
+        std::size_t size;
+    };
+
+    DumpOutcome dumpOnce(DumpRequest request, DumpParser& parser, std::uint32_t index = 0);
+    // Room for `bytes` in the storage, keeping its first `used` bytes.
+    void reserveStorage(std::size_t bytes, std::size_t used);
+    // Receives the whole reply; false when it cannot be read.
+    bool receiveAll(std::uint32_t sequence, std::uint32_t portId);
+    DumpOutcome parseReply(std::uint32_t sequence, std::uint32_t portId, DumpParser& parser);
 
     MnlSocket socket_;
-    std::vector<std::uint32_t> buffer_;
+    // The datagrams of one reply, back to back: the kernel makes each next datagram when the
+    // last is received, so a reply read whole before it is parsed is read in the kernel's time
+    // alone, which leaves a change of the table less time to interrupt it.
+    std::unique_ptr<std::uint32_t[]> storage_;  // not zeroed: every byte read was received
+    std::size_t storageBytes_ = 0;
+    std::vector<Datagram> datagrams_;
+    DumpParser single_;  // the reply of one OneLink request
     std::uint32_t sequence_;
     bool refused_ = false;
 };

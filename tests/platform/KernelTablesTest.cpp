@@ -566,6 +566,45 @@ TEST_F(KernelTables, RowsFollowEveryChangeOfTheLinksBetweenSnapshots)
     EXPECT_EQ(descriptionOf(*renamed), "renamed (veth)");
 }
 
+// Links asked for one by one, the way out when link changes come too fast for a whole dump,
+// are the links a dump gives, less those deleted since the interfaces were listed.
+TEST_F(KernelTables, LinksAskedOneByOneAreTheLinksADumpGives)
+{
+    ipAll(*ns, {"link set lo up", "link add va type veth peer name vb", "link add wa type veth peer name wb",
+                "link set va up", "link set wa mtu 1400"});
+    ASSERT_TRUE(ns->inside([&] {
+        DumpChannel channel;
+        DumpParser dumped = parserFor(DumpRequest::Links);
+        DumpParser listed = parserFor(DumpRequest::LinkCounters);
+        DumpParser asked = parserFor(DumpRequest::Links);
+        ASSERT_TRUE(channel.dump(DumpRequest::Links, dumped));
+        ASSERT_TRUE(channel.dump(DumpRequest::LinkCounters, listed));
+        ASSERT_EQ(listed.stats.size(), dumped.links.size());
+        ASSERT_TRUE(ns->ip("link del va"));  // vb goes with it
+        ASSERT_TRUE(channel.linksOneByOne(listed.stats, asked));
+
+        std::vector<const LinkInfo*> expected;
+        for (const LinkInfo& link : dumped.links)
+            if (link.name != "va" && link.name != "vb")
+                expected.push_back(&link);
+        ASSERT_EQ(asked.links.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const LinkInfo& a = asked.links[i];
+            const LinkInfo& d = *expected[i];
+            SCOPED_TRACE(d.name);
+            EXPECT_EQ(a.index, d.index);
+            EXPECT_EQ(a.name, d.name);
+            EXPECT_EQ(a.kind, d.kind);
+            EXPECT_EQ(a.type, d.type);
+            EXPECT_EQ(a.flags, d.flags);
+            EXPECT_EQ(a.mtu, d.mtu);
+            EXPECT_EQ(a.operState, d.operState);
+            EXPECT_EQ(a.addressLength, d.addressLength);
+            EXPECT_EQ(a.address, d.address);
+        }
+    }));
+}
+
 // The contract of the two calls, on whatever namespace the test process runs in: needs no root.
 TEST(PlatformCalls, AnswerWithThePlatformsStatusCodes)
 {

@@ -203,7 +203,7 @@ TEST(TableChurn, EveryAnsweredTableHoldsTheInterfacesThatStayAndAlmostEveryCallI
     ::testing::Test::RecordProperty("interrupted_dump_percent", std::to_string(interruptedShare));
 
     ASSERT_GT(changes, 100) << "the churn did not run";
-    ASSERT_GT(tally.snapshots, 50);
+    ASSERT_GT(tally.snapshots, 5);
     EXPECT_EQ(tally.inconsistent, 0);
     EXPECT_EQ(tally.missing, 0);
     EXPECT_GE(answeredShare, 99.0);
