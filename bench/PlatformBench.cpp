@@ -7,12 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +25,29 @@
 #include <unistd.h>
 
 #include "BareDump.h"
+#include "IPHLPAPI.h"
 #include "IPHelper.h"
+
+// Every allocation of the program counted, so that a benchmark can show what its loop allocates.
+std::atomic<std::size_t> allocatedBytes{0};
+
+void* operator new(std::size_t size)
+{
+    allocatedBytes.fetch_add(size, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -111,6 +135,40 @@ void BM_Snapshot(benchmark::State& state, const std::string& name)
     state.counters["interfaces"] = static_cast<double>(rows.size());
 }
 
+// The two platform calls alone, into a buffer the caller keeps, as a caller that reuses its
+// buffer would make them: the platform layer's own cost, without the array's. The bytes the
+// steady calls allocate are counted per iteration.
+void BM_TableCalls(benchmark::State& state, const std::string& name)
+{
+    if (!enter(name)) {
+        state.SkipWithError("cannot enter the namespace");
+        return;
+    }
+    TMIBIfArray rows;
+    GetIfTableArray(rows);
+    ULONG first = 0;
+    GetIfTable(nullptr, &first, BOOL_FALSE);
+    std::vector<std::byte> buffer(first + 16 * sizeof(MIB_IFROW));  // room to grow, outside the count
+    std::size_t allocated = 0;
+    for (auto _ : state) {
+        const std::size_t before = allocatedBytes.load(std::memory_order_relaxed);
+        ULONG size = 0;
+        if (GetIfTable(nullptr, &size, BOOL_FALSE) != ERROR_INSUFFICIENT_BUFFER) {
+            state.SkipWithError("size call failed");
+            break;
+        }
+        if (buffer.size() < size)
+            buffer.resize(size);
+        if (GetIfTable(reinterpret_cast<PMIB_IFTABLE>(buffer.data()), &size, BOOL_FALSE) != NO_ERROR) {
+            state.SkipWithError("fill call failed");
+            break;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+        allocated += allocatedBytes.load(std::memory_order_relaxed) - before;
+    }
+    state.counters["allocated_bytes"] = benchmark::Counter(static_cast<double>(allocated), benchmark::Counter::kAvgIterations);
+}
+
 // The first snapshot of a thread, which probes every interface's speed and description: paid
 // once, then the details come from the cache.
 void BM_FirstSnapshot(benchmark::State& state, const std::string& name)
@@ -149,6 +207,8 @@ void registerAll(const std::vector<std::string>& names)
         // Appended rather than concatenated: GCC 12 at -O3 warns falsely about the latter.
         const auto named = [&](const char* base) { return std::string(base).append("/").append(std::to_string(Sizes[i])); };
         benchmark::RegisterBenchmark(named("BM_Snapshot").c_str(), BM_Snapshot, names[i])
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(named("BM_TableCalls").c_str(), BM_TableCalls, names[i])
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(named("BM_BareLinkDump").c_str(), BM_BareLinkDump, names[i])
             ->Unit(benchmark::kMicrosecond);

@@ -3,7 +3,8 @@
 # namespace made for the run) it runs the release build of the program under Xvfb, on its traffic
 # page, and beside it, in the same namespace, a bare loop doing one rtnetlink link dump a second.
 # After a warm-up it measures both over the same window of wall time and prints a table of CPU
-# milliseconds per second, their ratio and the program's peak resident memory.
+# milliseconds per second, their ratio, the program's peak resident memory and the CPU time of its
+# first poll cycle.
 #
 # Usage: sudo bench/scale.sh [seconds]     (measured window per size, default 60)
 # Environment: SIZES="21 201 2001", WARMUP=8 (seconds), BUILD=<build folder> (default build-bench),
@@ -117,6 +118,37 @@ cpu_ns() {
   echo "$total"
 }
 
+# The program's CPU time every 20 ms until the given time, as lines of "wall µs, CPU ns".
+sample_cpu() {
+  local pid=$1 until=$2 out=$3 now
+  : >"$out"
+  while now=${EPOCHREALTIME/./}; [ "$now" -lt "$until" ]; do
+    echo "$now $(cpu_ns "$pid")" >>"$out"
+    sleep 0.02 &
+    sleeper=$!
+    wait "$sleeper"
+    sleeper=""
+  done
+}
+
+# The CPU ms of the first poll cycle, from those samples: start-up ends at the first quiet
+# stretch (less than 1 ms of CPU in 300 ms); the first cycle is everything from there up to the
+# next quiet stretch after the CPU time grew again (the timer's first tick, the cycle that
+# makes every record and tab, and the painting it causes).
+first_cycle_ms() {
+  awk 'function quiet(i,   k) {
+         for (k = i; k <= n && t[k] - t[i] < 300000; k++) {}
+         return k <= n && c[k] - c[i] < 1e6
+       }
+       { n++; t[n] = $1; c[n] = $2 }
+       END {
+         for (s = 1; s <= n && !quiet(s); s++) {}
+         for (b = s; b <= n && c[b] - c[s] < 1e6; b++) {}
+         for (e = b; e <= n && !quiet(e); e++) {}
+         if (e > n) print "-"; else printf "%.0f\n", (c[e] - c[s]) / 1e6
+       }' "$1"
+}
+
 hwm_kb() {
   awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"
 }
@@ -171,6 +203,8 @@ for n in $sizes; do
   ip netns exec "$namespace" "$loop" >"$scratch/loop.log" 2>&1 &
   loop_pid=$!
 
+  sample_cpu "$program_pid" $(( ${EPOCHREALTIME/./} + warmup * 1000000 )) "$scratch/samples"
+  first_ms=$(first_cycle_ms "$scratch/samples")
   if [ "$page" = graph ]; then
     window=""
     for _ in $(seq 100); do
@@ -183,8 +217,8 @@ for n in $sizes; do
     pause 1
     xdotool windowfocus "$window" 2>/dev/null
     xdotool key --window "$window" ctrl+Tab 2>/dev/null
+    pause 2
   fi
-  pause "$warmup"
   if ! alive "$program_pid" brisvale || ! alive "$loop_pid" bare_dump_loop; then
     echo "At $n interfaces the program or the loop did not keep running:" >&2
     cat "$scratch/program.log" "$scratch/loop.log" >&2
@@ -209,12 +243,12 @@ for n in $sizes; do
 
   results+=("$(awk -v n="$made" -v pt=$(( p_ticks1 - p_ticks0 )) -v lt=$(( l_ticks1 - l_ticks0 )) \
     -v xt=$(( x_ticks1 - x_ticks0 )) -v pns=$(( p_ns1 - p_ns0 )) -v lns=$(( l_ns1 - l_ns0 )) \
-    -v wall=$(( end_ns - start_ns )) -v hz="$ticks" -v hwm="$hwm" -v warm="$warm_ns" 'BEGIN {
+    -v wall=$(( end_ns - start_ns )) -v hz="$ticks" -v hwm="$hwm" -v warm="$warm_ns" -v first="$first_ms" 'BEGIN {
       s = wall / 1e9
       p = pt * 1000 / hz / s; l = lt * 1000 / hz / s; x = xt * 1000 / hz / s
       pf = pns / 1e6 / s; lf = lns / 1e6 / s
       ratio = lf > 0 ? sprintf("%.2f", pf / lf) : "-"
-      printf "%6d %12.2f %12.2f %12.3f %12.3f %7s %10.2f %11.1f %10.0f\n", n, p, l, pf, lf, ratio, x, hwm / 1024, warm / 1e6
+      printf "%6d %12.2f %12.2f %12.3f %12.3f %7s %10.2f %11.1f %10.0f %12s\n", n, p, l, pf, lf, ratio, x, hwm / 1024, warm / 1e6, first
     }')")
   stop_size
 done
@@ -224,9 +258,10 @@ echo "per second of wall time."
 echo "ticks: utime+stime from /proc/<pid>/stat (resolution $(( 1000 / ticks )) ms); sched: every thread's"
 echo "run time from /proc/<pid>/task/*/schedstat (ns); ratio = program / loop (sched); Xvfb drawing"
 echo "for the program is not in its figure and is shown apart. warm-up: the program's CPU ms before"
-echo "the window (start-up, the first cycle that makes every record and tab, a few steady cycles)."
-printf "%6s %12s %12s %12s %12s %7s %10s %11s %10s\n" \
-  "N" "prog ticks" "loop ticks" "prog sched" "loop sched" "ratio" "Xvfb" "prog RSS MB" "warm-up"
+echo "the window (start-up, the first cycle that makes every record and tab, a few steady cycles);"
+echo "first cycle: the program's CPU ms from the end of start-up to the quiet after its first cycle."
+printf "%6s %12s %12s %12s %12s %7s %10s %11s %10s %12s\n" \
+  "N" "prog ticks" "loop ticks" "prog sched" "loop sched" "ratio" "Xvfb" "prog RSS MB" "warm-up" "1st cycle ms"
 for line in "${results[@]}"; do
   echo "$line"
 done

@@ -1,9 +1,11 @@
-// Feeds the rtnetlink dump parser arbitrary datagrams, as the kernel's reply to a link dump or an
-// IPv4 address dump, and turns whatever it accepts into interface and address rows.
+// Feeds the rtnetlink dump parser arbitrary datagrams, as the kernel's reply to a link dump, an
+// IPv4 address dump or a statistics dump, and turns whatever it accepts into interface and
+// address rows.
 //
-// Input: one byte of mode (bit 0: address dump, else link dump; bit 1: datagrams at an odd
-// address), the dump's sequence number and port id (4 bytes each, little-endian), then the
-// datagrams, each a 2-byte little-endian length and that many bytes (cut to what is left).
+// Input: one byte of mode (bit 3: statistics dump, else bit 0: address dump, else link dump;
+// bit 1: datagrams at an odd address; bit 2: go on feeding after the end), the dump's sequence
+// number and port id (4 bytes each, little-endian), then the datagrams, each a 2-byte
+// little-endian length and that many bytes (cut to what is left).
 
 #include <algorithm>
 #include <cstddef>
@@ -67,6 +69,11 @@ void makeRows(const DumpParser& parser)
         check(row->dwPhysAddrLen <= MAXLEN_PHYSADDR);
         check(row->dwDescrLen <= MAXLEN_IFDESCR);
     }
+    MIB_IFROW row{};
+    for (const LinkStats& entry : parser.stats) {
+        setCounters(entry.counters, row);
+        check(row.dwInOctets == static_cast<DWORD>(entry.counters.rxBytes));
+    }
     std::vector<AddrInfo> addresses = parser.addresses;
     for (const AddrInfo& address : addresses) {
         check(address.prefixLength <= 32);
@@ -83,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t mode = input.take(1);
     const std::uint32_t sequence = input.take(4);
     const std::uint32_t port = input.take(4);
-    DumpParser parser(mode & 1 ? RTM_NEWADDR : RTM_NEWLINK, sequence, port);
+    DumpParser parser(mode & 8 ? RTM_NEWSTATS : mode & 1 ? RTM_NEWADDR : RTM_NEWLINK, sequence, port);
     const std::size_t shift = mode & 2 ? 1 : 0;
 
     DumpProgress progress = DumpProgress::More;
@@ -107,5 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
     }
     makeRows(parser);
+    // Ready for another dump: nothing of this one is left.
+    parser.restart(sequence + 1, port);
+    check(parser.links.empty() && parser.addresses.empty() && parser.stats.empty() && parser.error() == 0);
     return 0;
 }

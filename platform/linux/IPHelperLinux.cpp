@@ -1,16 +1,24 @@
 // The IP helper calls on Linux, answered from the kernel's rtnetlink dumps.
 //
+// The interface table is kept between calls as rows, and most snapshots only refresh their
+// counters: a statistics dump of the 64-bit link counters alone costs the kernel a fraction of
+// a link dump. The rest of a row (name, address, MTU, flags, state, details) changes only with
+// an announcement on the change watch, so the links are dumped again when one arrives, or when
+// the statistics dump holds other interfaces than the kept rows. Buffers and the dump socket
+// are kept too: a steady snapshot allocates nothing of size.
+//
 // A snapshot asks twice: once for the size, then with a buffer of that size. The size call's
-// dump is kept for the fill call that follows, so that one snapshot costs one dump, as long as
-// the kernel announced no change of the tables in between and little time passed. The address
-// table's rows hold nothing that changes unannounced, so its dump answers every call in that
-// time: a burst of snapshots, one per new interface, costs one dump rather than one each.
+// reading answers the fill call that follows, as long as the kernel announced no change of the
+// links in between and little time passed. The address table's rows hold nothing that changes
+// unannounced, so its dump answers every call in that time: a burst of snapshots, one per new
+// interface, costs one dump rather than one each.
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -31,11 +39,8 @@ using Clock = std::chrono::steady_clock;
 // Long enough for any caller to obtain its buffer, short enough that counters stay fresh.
 constexpr auto ReuseWindow = std::chrono::milliseconds(500);
 
-template <typename Record>
-struct KeptDump {
-    std::vector<Record> records;
-    Clock::time_point readAt;
-};
+// Link dumps interrupted this often in a row give way to asking for the links one by one.
+constexpr int LinkDumpAttempts = 3;
 
 struct NamespaceId {
     dev_t device = 0;
@@ -51,22 +56,45 @@ std::optional<NamespaceId> currentNamespace()
     return NamespaceId{status.st_dev, status.st_ino};
 }
 
+// The interface table as last read.
+struct KeptInterfaces {
+    DumpParser links = parserFor(DumpRequest::Links);
+    DumpParser counters = parserFor(DumpRequest::LinkCounters);
+    std::vector<MIB_IFROW> rows;  // in the kernel's order
+    std::vector<std::uint32_t> byIndex;  // positions of the rows in ascending order of index
+    // False when the rows' links must be dumped again before the next reading.
+    bool linksCurrent = false;
+    // False once the kernel refused a statistics dump (before 4.7): links are dumped each time.
+    bool countersReadable = true;
+    // Whether the rows, read at readAt, may answer the next fill call.
+    bool kept = false;
+    Clock::time_point readAt;
+};
+
+struct KeptAddresses {
+    std::vector<AddrInfo> records;
+    Clock::time_point readAt;
+};
+
 // What one thread keeps between calls. Sockets and caches belong to the network namespace the
 // thread was in when they were made; a thread that moves to another gets new ones.
 struct ThreadState {
     ChangeWatch watch;
+    DumpChannel channel;
     LinkDetailCache details{makeSystemProbe()};
-    std::optional<KeptDump<LinkInfo>> links;
-    std::optional<KeptDump<AddrInfo>> addresses;
+    KeptInterfaces interfaces;
+    DumpParser addressParser = parserFor(DumpRequest::IPv4Addresses);
+    std::optional<KeptAddresses> addresses;
 
-    // Both kept dumps go stale at once: the watch is shared, and a change it reports is
-    // drained whichever table is asked for next.
-    void forgetOnChange()
+    // Takes in the announced changes; true when the links changed.
+    bool noteChanges()
     {
-        if (watch.changed()) {
-            links.reset();
+        const TableChanges changes = watch.changes();
+        if (changes.addresses)
             addresses.reset();
-        }
+        if (changes.links)
+            interfaces.linksCurrent = false;
+        return changes.links;
     }
 };
 
@@ -88,36 +116,88 @@ ThreadState& threadState()
     return *state;
 }
 
-// Which later calls a kept dump may answer, within ReuseWindow of its reading and as long as
-// the kernel announces no change (a change drops it first).
-enum class Reuse {
-    // The fill call right after a size call, once: the rows carry counters that must be fresh.
-    FillCallOnce,
-    // Any call: every change of these rows is announced.
-    AnyCall,
-};
-
-// The records for this call: the kept dump when its reuse allows, else a fresh dump.
-template <typename Record, typename Dump>
-std::optional<KeptDump<Record>> recordsFor(bool fillCall, Reuse reuse, std::optional<KeptDump<Record>>& kept,
-                                           Dump dump)
+// Reads the links and makes every row afresh from them, counters included. While links come
+// and go faster than a whole link dump can be read, the interfaces are listed by the shorter
+// statistics dump and their links asked for one by one, which nothing interrupts.
+bool readLinks(ThreadState& state)
 {
-    std::optional<KeptDump<Record>> taken;
-    taken.swap(kept);
-    const bool young = taken && Clock::now() - taken->readAt < ReuseWindow;
-    if (young && reuse == Reuse::AnyCall) {
-        kept = taken;
-        return taken;
-    }
-    if (young && fillCall)
-        return taken;
-    auto records = dump();
-    if (!records)
+    KeptInterfaces& kept = state.interfaces;
+    kept.linksCurrent = false;
+    if (!state.channel.dump(DumpRequest::Links, kept.links, LinkDumpAttempts) &&
+        (state.channel.refused() || !state.channel.dump(DumpRequest::LinkCounters, kept.counters) ||
+         !state.channel.linksOneByOne(kept.counters.stats, kept.links)))
+        return false;
+    const std::vector<LinkInfo>& links = kept.links.links;
+    kept.rows.resize(links.size());
+    for (std::size_t i = 0; i < links.size(); ++i)
+        fillIfRow(links[i], state.details.lookup(links[i]), kept.rows[i]);
+    state.details.prune(links);
+    kept.byIndex.resize(links.size());
+    std::iota(kept.byIndex.begin(), kept.byIndex.end(), std::uint32_t{0});
+    std::stable_sort(kept.byIndex.begin(), kept.byIndex.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return links[a].index < links[b].index; });
+    kept.linksCurrent = true;
+    return true;
+}
+
+// The position of the row of the interface index, or none.
+std::optional<std::size_t> rowOf(const KeptInterfaces& kept, std::uint32_t index)
+{
+    const auto found = std::lower_bound(kept.byIndex.begin(), kept.byIndex.end(), index,
+                                        [&](std::uint32_t position, std::uint32_t wanted) {
+                                            return kept.rows[position].dwIndex < wanted;
+                                        });
+    if (found == kept.byIndex.end() || kept.rows[*found].dwIndex != index)
         return std::nullopt;
-    KeptDump<Record> read{std::move(*records), Clock::now()};
-    if (reuse == Reuse::AnyCall)
-        kept = read;
-    return read;
+    return *found;
+}
+
+enum class CounterReading { Read, OtherInterfaces, Failed };
+
+// Dumps the counters into the kept rows, when the dump holds exactly the rows' interfaces.
+CounterReading readCounters(ThreadState& state)
+{
+    KeptInterfaces& kept = state.interfaces;
+    if (!state.channel.dump(DumpRequest::LinkCounters, kept.counters)) {
+        if (state.channel.refused())
+            kept.countersReadable = false;
+        return CounterReading::Failed;
+    }
+    const std::vector<LinkStats>& stats = kept.counters.stats;
+    if (stats.size() != kept.rows.size())
+        return CounterReading::OtherInterfaces;
+    // Indexes are unique in both: as many rows as entries, each entry finding its own row, is
+    // the same set. Both dumps walk the interfaces in the same order, so the search is rare.
+    for (std::size_t i = 0; i < stats.size(); ++i) {
+        std::optional<std::size_t> position;
+        if (kept.rows[i].dwIndex == stats[i].index)
+            position = i;
+        else
+            position = rowOf(kept, stats[i].index);
+        if (!position)
+            return CounterReading::OtherInterfaces;
+        setCounters(stats[i].counters, kept.rows[*position]);
+    }
+    return CounterReading::Read;
+}
+
+// Refreshes the kept rows from the kernel; false when the table could not be read.
+bool readInterfaces(ThreadState& state)
+{
+    KeptInterfaces& kept = state.interfaces;
+    if (kept.linksCurrent && kept.countersReadable) {
+        switch (readCounters(state)) {
+        case CounterReading::Read:
+            return true;
+        case CounterReading::OtherInterfaces:
+            break;
+        case CounterReading::Failed:
+            if (kept.countersReadable)
+                return false;
+            break;
+        }
+    }
+    return readLinks(state);
 }
 
 template <typename Row>
@@ -128,34 +208,6 @@ std::optional<ULONG> tableBytes(std::size_t rows)
     if (rows > (limit - header) / sizeof(Row))
         return std::nullopt;
     return static_cast<ULONG>(header + rows * sizeof(Row));
-}
-
-// The shared part of both calls: returns the records when the caller's buffer holds them all,
-// otherwise the status to answer (having written the size needed, or nothing).
-template <typename Row, typename Record, typename Dump>
-std::optional<std::vector<Record>> recordsThatFit(const void* table, ULONG* size, Reuse reuse,
-                                                  std::optional<KeptDump<Record>>& kept, Dump dump,
-                                                  DWORD& status)
-{
-    auto read = recordsFor(table != nullptr, reuse, kept, dump);
-    if (!read) {
-        status = ERROR_GEN_FAILURE;
-        return std::nullopt;
-    }
-    const auto needed = tableBytes<Row>(read->records.size());
-    if (!needed) {
-        status = ERROR_GEN_FAILURE;
-        return std::nullopt;
-    }
-    if (table == nullptr || *size < *needed) {
-        // Kept with the time it was read: answering "too small" does not make it fresher.
-        kept = std::move(read);
-        *size = *needed;
-        status = ERROR_INSUFFICIENT_BUFFER;
-        return std::nullopt;
-    }
-    status = NO_ERROR;
-    return std::move(read->records);
 }
 
 // Rows are copied in byte by byte: the caller's buffer need not be aligned for them.
@@ -174,51 +226,65 @@ void writeCount(void* table, std::size_t count)
 DWORD interfaceTable(PMIB_IFTABLE table, PULONG size, BOOL order)
 {
     ThreadState& state = threadState();
-    state.forgetOnChange();
-    DWORD status = NO_ERROR;
-    auto links = recordsThatFit<MIB_IFROW>(table, size, Reuse::FillCallOnce, state.links, dumpLinks, status);
-    if (!links)
-        return status;
-    if (order)
-        std::stable_sort(links->begin(), links->end(),
-                         [](const LinkInfo& a, const LinkInfo& b) { return a.index < b.index; });
-
-    // Everything that may fail happens before the first byte of the caller's buffer is written.
-    std::vector<const LinkDetails*> details;
-    details.reserve(links->size());
-    for (const auto& link : *links)
-        details.push_back(&state.details.lookup(link));
-    state.details.prune(*links);
-
-    MIB_IFROW row;
-    for (std::size_t i = 0; i < links->size(); ++i) {
-        fillIfRow((*links)[i], *details[i], row);
-        writeRow(table, i, row);
+    KeptInterfaces& kept = state.interfaces;
+    const bool linksChanged = state.noteChanges();
+    const bool reuse = table != nullptr && kept.kept && !linksChanged && Clock::now() - kept.readAt < ReuseWindow;
+    kept.kept = false;
+    if (!reuse) {
+        if (!readInterfaces(state))
+            return ERROR_GEN_FAILURE;
+        kept.readAt = Clock::now();
+        // Changes announced while the kernel was read are for the next reading: this one may
+        // show them already, and is whole either way.
+        state.noteChanges();
     }
-    writeCount(table, links->size());
+
+    const auto needed = tableBytes<MIB_IFROW>(kept.rows.size());
+    if (!needed)
+        return ERROR_GEN_FAILURE;
+    if (table == nullptr || *size < *needed) {
+        // Kept with the time it was read: answering "too small" does not make it fresher.
+        kept.kept = true;
+        *size = *needed;
+        return ERROR_INSUFFICIENT_BUFFER;
+    }
+    const std::size_t count = kept.rows.size();
+    if (order) {
+        for (std::size_t i = 0; i < count; ++i)
+            writeRow(table, i, kept.rows[kept.byIndex[i]]);
+    } else if (count > 0) {
+        std::memcpy(reinterpret_cast<std::byte*>(table) + sizeof(DWORD), kept.rows.data(), count * sizeof(MIB_IFROW));
+    }
+    writeCount(table, count);
     return NO_ERROR;
 }
 
 DWORD addressTable(PMIB_IPADDRTABLE table, PULONG size, BOOL)
 {
     ThreadState& state = threadState();
-    state.forgetOnChange();
-    DWORD status = NO_ERROR;
-    // Sorted once when read, not once per call that its dump answers: an unordered call may
-    // get its rows in any order.
-    const auto sortedDump = [] {
-        auto addresses = dumpIPv4Addresses();
-        if (addresses)
-            sortByAddress(*addresses);
-        return addresses;
-    };
-    auto addresses =
-        recordsThatFit<MIB_IPADDRROW>(table, size, Reuse::AnyCall, state.addresses, sortedDump, status);
-    if (!addresses)
-        return status;
-    for (std::size_t i = 0; i < addresses->size(); ++i)
-        writeRow(table, i, makeAddrRow((*addresses)[i]));
-    writeCount(table, addresses->size());
+    state.noteChanges();
+    std::optional<KeptAddresses> read;
+    read.swap(state.addresses);
+    if (!read || Clock::now() - read->readAt >= ReuseWindow) {
+        if (!state.channel.dump(DumpRequest::IPv4Addresses, state.addressParser))
+            return ERROR_GEN_FAILURE;
+        // Sorted once when read, not once per call that its dump answers: an unordered call
+        // may get its rows in any order.
+        read.emplace(KeptAddresses{state.addressParser.addresses, Clock::now()});
+        sortByAddress(read->records);
+    }
+    // Every change of these rows is announced: the dump answers any call while it is young.
+    state.addresses = read;
+    const auto needed = tableBytes<MIB_IPADDRROW>(read->records.size());
+    if (!needed)
+        return ERROR_GEN_FAILURE;
+    if (table == nullptr || *size < *needed) {
+        *size = *needed;
+        return ERROR_INSUFFICIENT_BUFFER;
+    }
+    for (std::size_t i = 0; i < read->records.size(); ++i)
+        writeRow(table, i, makeAddrRow(read->records[i]));
+    writeCount(table, read->records.size());
     return NO_ERROR;
 }
 

@@ -192,7 +192,15 @@ void fillIfRow(const LinkInfo& link, const LinkDetails& details, MIB_IFROW& row)
     row.dwAdminStatus = (link.flags & IFF_UP) ? MIB_IF_ADMIN_STATUS_UP : MIB_IF_ADMIN_STATUS_DOWN;
     row.dwOperStatus = operStatus(link);
 
-    const LinkCounters& c = link.counters;
+    setCounters(link.counters, row);
+
+    const std::size_t length = std::min(details.description.size(), MAXLEN_IFDESCR - 1);
+    std::memcpy(row.bDescr, details.description.data(), length);
+    row.dwDescrLen = static_cast<DWORD>(length + 1);
+}
+
+void setCounters(const LinkCounters& c, MIB_IFROW& row)
+{
     row.dwInOctets = low32(c.rxBytes);
     row.dwInUcastPkts = low32(c.rxPackets - std::min(c.multicast, c.rxPackets));
     row.dwInNUcastPkts = low32(c.multicast);
@@ -203,10 +211,6 @@ void fillIfRow(const LinkInfo& link, const LinkDetails& details, MIB_IFROW& row)
     row.dwOutUcastPkts = low32(c.txPackets);
     row.dwOutDiscards = low32(c.txDropped);
     row.dwOutErrors = low32(c.txErrors);
-
-    const std::size_t length = std::min(details.description.size(), MAXLEN_IFDESCR - 1);
-    std::memcpy(row.bDescr, details.description.data(), length);
-    row.dwDescrLen = static_cast<DWORD>(length + 1);
 }
 
 MIB_IPADDRROW makeAddrRow(const AddrInfo& address)

@@ -39,6 +39,9 @@ std::string describeLink(const HardwareName& hardware, std::string_view name, st
 // Overwrites every byte of the row.
 void fillIfRow(const LinkInfo& link, const LinkDetails& details, MIB_IFROW& row);
 
+// Overwrites the row's counters alone, as fillIfRow writes them.
+void setCounters(const LinkCounters& counters, MIB_IFROW& row);
+
 MIB_IPADDRROW makeAddrRow(const AddrInfo& address);
 
 // Ascending order of the address read as a.b.c.d; by interface index among equal addresses.

@@ -1,10 +1,13 @@
 #include "LinkDetails.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
 
+#include <fcntl.h>
 #include <libudev.h>
 #include <linux/ethtool.h>
 #include <linux/if.h>
@@ -42,6 +45,24 @@ struct UdevUnref {
 template <typename T>
 using UdevPtr = std::unique_ptr<T, UdevUnref>;
 
+// A small sysfs file whole; empty when it cannot be read.
+std::string wholeFile(const std::string& path)
+{
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        return {};
+    std::array<char, 4096> buffer{};
+    const ssize_t length = ::read(file.get(), buffer.data(), buffer.size());
+    return length > 0 ? std::string(buffer.data(), static_cast<std::size_t>(length)) : std::string{};
+}
+
+std::string firstLine(const std::string& path)
+{
+    std::string text = wholeFile(path);
+    text.resize(std::min(text.find('\n'), text.size()));
+    return text;
+}
+
 // Generous: a network device's modalias sits one to three levels above it (PCI, USB, virtio).
 constexpr int ParentLevels = 4;
 
@@ -78,6 +99,26 @@ public:
     HardwareName hardware(std::uint32_t index, const std::string& name) override
     {
         HardwareName result;
+        // Most interfaces of a large table are virtual, and sysfs tells them by its link alone:
+        // udev's lookup of a device walks its whole path, and tries several paths for a name
+        // that sysfs does not know.
+        if (name.empty() || name.find('/') != std::string::npos)
+            return result;
+        const std::string classPath = "/sys/class/net/" + name;
+        std::array<char, 512> target{};
+        const ssize_t length = readlink(classPath.c_str(), target.data(), target.size() - 1);
+        if (length < 0 && errno == ENOENT)
+            return result;
+        if (length > 0 && std::string_view(target.data(), static_cast<std::size_t>(length)).find("/devices/virtual/") !=
+                              std::string_view::npos) {
+            // sysfs shows the namespace it was mounted in: a device there with another index is
+            // a namesake, not this interface.
+            if (firstLine(classPath + "/ifindex") != std::to_string(index))
+                return result;
+            const std::string uevent = wholeFile(classPath + "/uevent");
+            result.wireless = uevent.starts_with("DEVTYPE=wlan\n") || uevent.find("\nDEVTYPE=wlan\n") != std::string::npos;
+            return result;
+        }
         if (!udev_)
             udev_.reset(udev_new());
         if (!udev_ || name.empty())
@@ -174,7 +215,8 @@ const LinkDetails& LinkDetailCache::lookup(const LinkInfo& link)
 {
     const auto state = linkState(link);
     auto found = entries_.find(link.index);
-    if (found != entries_.end() && found->second.name == link.name) {
+    if (found != entries_.end() && found->second.name == link.name && found->second.kind == link.kind &&
+        found->second.type == link.type) {
         Entry& entry = found->second;
         if (entry.linkState != state) {
             entry.linkState = state;
@@ -185,6 +227,8 @@ const LinkDetails& LinkDetailCache::lookup(const LinkInfo& link)
 
     Entry entry;
     entry.name = link.name;
+    entry.kind = link.kind;
+    entry.type = link.type;
     entry.linkState = state;
     const HardwareName hardware = probe_->hardware(link.index, link.name);
     entry.details.wireless = hardware.wireless;

@@ -31,9 +31,10 @@ class LinkDetailCache {
 public:
     explicit LinkDetailCache(std::unique_ptr<LinkProbe> probe);
 
-    // The details of the link, probed when its index is new, its name changed, or (for the
-    // speed alone) its operational state changed, since a link renegotiates only when it
-    // goes down and up. The reference stays good until the next prune().
+    // The details of the link, probed when its index is new, or its name, kind or link type
+    // changed (a device deleted and another made with its name may get its index too), or
+    // (for the speed alone) its operational state changed, since a link renegotiates only
+    // when it goes down and up. The reference stays good until the next prune().
     const LinkDetails& lookup(const LinkInfo& link);
 
     // Forgets interfaces that are no longer in the table; call after looking up all of them.
@@ -44,6 +45,8 @@ public:
 private:
     struct Entry {
         std::string name;
+        std::string kind;
+        std::uint16_t type = 0;
         std::uint32_t linkState = 0;
         LinkDetails details;
     };

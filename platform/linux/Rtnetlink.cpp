@@ -1,11 +1,16 @@
 #include "Rtnetlink.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <span>
 
 #include <fcntl.h>
 #include <libmnl/libmnl.h>
 #include <linux/if_addr.h>
+#include <linux/if_link.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -18,83 +23,89 @@ namespace {
 // receive call reports (MSG_TRUNC) and the dump then fails.
 constexpr std::size_t ReceiveBufferBytes = 32768;
 constexpr timeval ReceiveTimeout{2, 0};
+// Room for the counters of a few thousand interfaces is kept between dumps; a link dump of as
+// many needs several times that, and gives it back when it is done.
+constexpr std::size_t KeptStorageBytes = 1 << 20;
 
-// Sends one dump request and reads its whole reply into the parser.
-DumpOutcome dumpOnce(std::uint16_t request, std::uint16_t reply, std::uint8_t family,
-                 std::optional<DumpParser>& result)
+// Whether the datagram ends the reply of the request: its end (NLMSG_DONE), an error reply, or
+// a message that does not fit, which the parser will refuse. Only the headers are read.
+bool endsReply(std::span<const std::byte> datagram, std::uint32_t sequence, std::uint32_t portId)
 {
-    MnlSocket socket = openRouteSocket(0);
-    if (!socket)
-        return DumpOutcome::Failed;
-    const int fd = mnl_socket_get_fd(socket.get());
-    // A kernel that never ends the dump must not stop the caller's thread for good.
-    if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &ReceiveTimeout, sizeof ReceiveTimeout) < 0)
-        return DumpOutcome::Failed;
-
-    const auto sequence = static_cast<std::uint32_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count()) | 1u;
-    std::uint32_t requestBuffer[64] = {};
-    nlmsghdr* nlh = mnl_nlmsg_put_header(requestBuffer);
-    nlh->nlmsg_type = request;
-    nlh->nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    nlh->nlmsg_seq = sequence;
-    if (request == RTM_GETLINK) {
-        auto* ifi = static_cast<ifinfomsg*>(mnl_nlmsg_put_extra_header(nlh, sizeof(ifinfomsg)));
-        ifi->ifi_family = family;
-    } else {
-        auto* ifa = static_cast<ifaddrmsg*>(mnl_nlmsg_put_extra_header(nlh, sizeof(ifaddrmsg)));
-        ifa->ifa_family = family;
+    std::size_t offset = 0;
+    while (datagram.size() - offset >= sizeof(nlmsghdr)) {
+        nlmsghdr header{};
+        std::memcpy(&header, datagram.data() + offset, sizeof header);
+        if (header.nlmsg_len < sizeof header || header.nlmsg_len > datagram.size() - offset)
+            return true;
+        if (header.nlmsg_seq == sequence && header.nlmsg_pid == portId &&
+            (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR ||
+             header.nlmsg_type == NLMSG_OVERRUN))
+            return true;
+        offset += std::min<std::size_t>(NLMSG_ALIGN(header.nlmsg_len), datagram.size() - offset);
     }
-    if (mnl_socket_sendto(socket.get(), nlh, nlh->nlmsg_len) < 0)
-        return DumpOutcome::Failed;
-
-    DumpParser parser(reply, sequence, mnl_socket_get_portid(socket.get()));
-    std::vector<std::uint32_t> buffer(ReceiveBufferBytes / sizeof(std::uint32_t));
-    for (;;) {
-        const ssize_t received = mnl_socket_recvfrom(socket.get(), buffer.data(), ReceiveBufferBytes);
-        if (received < 0 && errno == EINTR)
-            continue;
-        if (received <= 0)
-            return DumpOutcome::Failed;
-        const auto bytes = std::as_bytes(std::span(buffer)).first(static_cast<std::size_t>(received));
-        switch (parser.feed(bytes)) {
-        case DumpProgress::More:
-            continue;
-        case DumpProgress::Done:
-            result.emplace(std::move(parser));
-            return DumpOutcome::Read;
-        case DumpProgress::Interrupted:
-            return DumpOutcome::Interrupted;
-        case DumpProgress::KernelError:
-        case DumpProgress::Malformed:
-            return DumpOutcome::Failed;
-        }
-    }
+    return offset != datagram.size();
 }
 
-std::optional<DumpParser> dump(std::uint16_t request, std::uint16_t reply, std::uint8_t family)
+std::atomic<std::uint64_t> attemptCount{0};
+std::atomic<std::uint64_t> interruptedCount{0};
+
+std::uint16_t replyType(DumpRequest request)
 {
-    std::optional<DumpParser> result;
-    if (!retryInterrupted([&] { return dumpOnce(request, reply, family, result); }))
-        return std::nullopt;
-    return result;
+    switch (request) {
+    case DumpRequest::Links:
+    case DumpRequest::OneLink:
+        return RTM_NEWLINK;
+    case DumpRequest::LinkCounters:
+        return RTM_NEWSTATS;
+    case DumpRequest::IPv4Addresses:
+        break;
+    }
+    return RTM_NEWADDR;
+}
+
+// Writes the dump request into the buffer; its header's length says how much was written.
+nlmsghdr* putRequest(void* buffer, DumpRequest request, std::uint32_t sequence, std::uint32_t index)
+{
+    nlmsghdr* nlh = mnl_nlmsg_put_header(buffer);
+    nlh->nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    nlh->nlmsg_seq = sequence;
+    switch (request) {
+    case DumpRequest::Links:
+    case DumpRequest::OneLink: {
+        nlh->nlmsg_type = RTM_GETLINK;
+        auto* ifi = static_cast<ifinfomsg*>(mnl_nlmsg_put_extra_header(nlh, sizeof(ifinfomsg)));
+        ifi->ifi_family = AF_UNSPEC;
+        if (request == DumpRequest::OneLink) {
+            // The acknowledgement ends the reply, as NLMSG_DONE ends a dump's.
+            nlh->nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK;
+            ifi->ifi_index = static_cast<int>(index);
+        }
+        // The IPv6 statistics of every link are most of a full dump's bytes, and no row holds them.
+        mnl_attr_put_u32(nlh, IFLA_EXT_MASK, RTEXT_FILTER_SKIP_STATS);
+        break;
+    }
+    case DumpRequest::LinkCounters: {
+        nlh->nlmsg_type = RTM_GETSTATS;
+        auto* ifsm = static_cast<if_stats_msg*>(mnl_nlmsg_put_extra_header(nlh, sizeof(if_stats_msg)));
+        ifsm->family = AF_UNSPEC;
+        ifsm->filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
+        break;
+    }
+    case DumpRequest::IPv4Addresses: {
+        nlh->nlmsg_type = RTM_GETADDR;
+        auto* ifa = static_cast<ifaddrmsg*>(mnl_nlmsg_put_extra_header(nlh, sizeof(ifaddrmsg)));
+        ifa->ifa_family = AF_INET;
+        break;
+    }
+    }
+    return nlh;
 }
 
 }  // namespace
 
-bool retryInterrupted(const std::function<DumpOutcome()>& attempt)
+DumpCounts dumpCounts()
 {
-    for (int i = 0; i < DumpAttempts; ++i) {
-        switch (attempt()) {
-        case DumpOutcome::Read:
-            return true;
-        case DumpOutcome::Interrupted:
-            continue;  // the table changed while it was read: read it again
-        case DumpOutcome::Failed:
-            return false;
-        }
-    }
-    return false;
+    return {attemptCount.load(std::memory_order_relaxed), interruptedCount.load(std::memory_order_relaxed)};
 }
 
 void MnlSocketClose::operator()(mnl_socket* socket) const
@@ -110,20 +121,136 @@ MnlSocket openRouteSocket(unsigned groups)
     return socket;
 }
 
-std::optional<std::vector<LinkInfo>> dumpLinks()
+DumpParser parserFor(DumpRequest request)
 {
-    auto parser = dump(RTM_GETLINK, RTM_NEWLINK, AF_UNSPEC);
-    if (!parser)
-        return std::nullopt;
-    return std::move(parser->links);
+    return DumpParser(replyType(request), 0, 0);
 }
 
-std::optional<std::vector<AddrInfo>> dumpIPv4Addresses()
+DumpChannel::DumpChannel()
+    : single_(parserFor(DumpRequest::OneLink)),
+      sequence_(static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()))
 {
-    auto parser = dump(RTM_GETADDR, RTM_NEWADDR, AF_INET);
-    if (!parser)
-        return std::nullopt;
-    return std::move(parser->addresses);
+}
+
+DumpChannel::~DumpChannel() = default;
+
+bool DumpChannel::dump(DumpRequest request, DumpParser& parser, int attempts)
+{
+    refused_ = false;
+    return retryInterrupted([&] { return dumpOnce(request, parser); }, attempts);
+}
+
+bool DumpChannel::linksOneByOne(std::span<const LinkStats> interfaces, DumpParser& parser)
+{
+    parser.restart(0, 0);
+    for (const LinkStats& interface : interfaces) {
+        refused_ = false;
+        const DumpOutcome outcome = dumpOnce(DumpRequest::OneLink, single_, interface.index);
+        if (outcome == DumpOutcome::Read && single_.links.size() == 1) {
+            parser.links.push_back(std::move(single_.links.front()));
+            continue;
+        }
+        if (outcome == DumpOutcome::Failed && refused_ && single_.error() == ENODEV)
+            continue;  // deleted since the interfaces were listed
+        return false;
+    }
+    refused_ = false;
+    return true;
+}
+
+// A socket that a dump left in an unknown state (a reply partly read, a timeout) is closed, so
+// that the rest of that reply never meets the next request.
+DumpOutcome DumpChannel::dumpOnce(DumpRequest request, DumpParser& parser, std::uint32_t index)
+{
+    if (!socket_) {
+        socket_ = openRouteSocket(0);
+        if (!socket_)
+            return DumpOutcome::Failed;
+        // A kernel that never ends the dump must not stop the caller's thread for good.
+        const int fd = mnl_socket_get_fd(socket_.get());
+        if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &ReceiveTimeout, sizeof ReceiveTimeout) < 0) {
+            socket_.reset();
+            return DumpOutcome::Failed;
+        }
+    }
+
+    const std::uint32_t sequence = ++sequence_;
+    std::uint32_t requestBuffer[64] = {};
+    const nlmsghdr* nlh = putRequest(requestBuffer, request, sequence, index);
+    if (mnl_socket_sendto(socket_.get(), nlh, nlh->nlmsg_len) < 0) {
+        socket_.reset();
+        return DumpOutcome::Failed;
+    }
+    if (request != DumpRequest::OneLink)
+        attemptCount.fetch_add(1, std::memory_order_relaxed);
+
+    const std::uint32_t portId = mnl_socket_get_portid(socket_.get());
+    const DumpOutcome outcome = receiveAll(sequence, portId) ? parseReply(sequence, portId, parser)
+                                                             : DumpOutcome::Failed;
+    if (storageBytes_ > KeptStorageBytes) {
+        // Memory for a rare large reply is not kept.
+        storage_.reset();
+        storageBytes_ = 0;
+    }
+    // An error reply ends the dump and leaves the socket clean; any other failure may not.
+    if (outcome == DumpOutcome::Failed && !refused_)
+        socket_.reset();
+    return outcome;
+}
+
+DumpOutcome DumpChannel::parseReply(std::uint32_t sequence, std::uint32_t portId, DumpParser& parser)
+{
+    parser.restart(sequence, portId);
+    const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(storage_.get()), storageBytes_);
+    for (const Datagram& datagram : datagrams_) {
+        switch (parser.feed(bytes.subspan(datagram.offset, datagram.size))) {
+        case DumpProgress::More:
+            continue;
+        case DumpProgress::Done:
+            return DumpOutcome::Read;
+        case DumpProgress::Interrupted:
+            interruptedCount.fetch_add(1, std::memory_order_relaxed);
+            return DumpOutcome::Interrupted;
+        case DumpProgress::KernelError:
+            refused_ = true;
+            return DumpOutcome::Failed;
+        case DumpProgress::Malformed:
+            return DumpOutcome::Failed;
+        }
+    }
+    return DumpOutcome::Failed;  // the reply ended without its end
+}
+
+void DumpChannel::reserveStorage(std::size_t bytes, std::size_t used)
+{
+    if (storageBytes_ >= bytes)
+        return;
+    const std::size_t grown = std::max(bytes, 2 * storageBytes_);
+    auto larger = std::make_unique_for_overwrite<std::uint32_t[]>(grown / sizeof(std::uint32_t));
+    if (used > 0)
+        std::memcpy(larger.get(), storage_.get(), used);
+    storage_ = std::move(larger);
+    storageBytes_ = grown;
+}
+
+bool DumpChannel::receiveAll(std::uint32_t sequence, std::uint32_t portId)
+{
+    datagrams_.clear();
+    std::size_t used = 0;
+    for (;;) {
+        reserveStorage(used + ReceiveBufferBytes, used);
+        std::byte* at = reinterpret_cast<std::byte*>(storage_.get()) + used;
+        const ssize_t received = mnl_socket_recvfrom(socket_.get(), at, ReceiveBufferBytes);
+        if (received < 0 && errno == EINTR)
+            continue;
+        if (received <= 0)
+            return false;
+        const auto size = static_cast<std::size_t>(received);
+        datagrams_.push_back({used, size});
+        used += (size + 3) & ~std::size_t{3};
+        if (endsReply({at, size}, sequence, portId))
+            return true;
+    }
 }
 
 ChangeWatch::ChangeWatch() : socket_(openRouteSocket(RTMGRP_LINK | RTMGRP_IPV4_IFADDR))
@@ -136,28 +263,34 @@ ChangeWatch::ChangeWatch() : socket_(openRouteSocket(RTMGRP_LINK | RTMGRP_IPV4_I
     }
 }
 
-bool ChangeWatch::changed()
+TableChanges ChangeWatch::changes()
 {
+    constexpr TableChanges both{true, true};
     if (!socket_)
-        return true;
+        return both;
     const int fd = mnl_socket_get_fd(socket_.get());
-    bool announced = false;
+    TableChanges seen;
     for (;;) {
-        // Only the arrival counts, not the content: a short buffer takes each message whole.
-        std::uint32_t scrap[4];
-        const ssize_t received = recv(fd, scrap, sizeof scrap, MSG_DONTWAIT | MSG_TRUNC);
+        // Only the header is read: it tells the table, and MSG_TRUNC drops the rest.
+        nlmsghdr header{};
+        const ssize_t received = recv(fd, &header, sizeof header, MSG_DONTWAIT | MSG_TRUNC);
         if (received >= 0) {
-            announced = true;
+            const bool single = static_cast<std::size_t>(received) >= sizeof header &&
+                                NLMSG_ALIGN(header.nlmsg_len) >= static_cast<std::size_t>(received);
+            const bool address = header.nlmsg_type == RTM_NEWADDR || header.nlmsg_type == RTM_DELADDR;
+            seen.addresses = true;
+            if (!single || !address)
+                seen.links = true;
             continue;
         }
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return announced;
+            return seen;
         // ENOBUFS: announcements were lost, so anything may have changed; drain the rest.
-        announced = true;
+        seen = both;
         if (errno != ENOBUFS)
-            return true;
+            return both;
     }
 }
 

@@ -2,9 +2,8 @@
 // The socket side of rtnetlink: dump requests and a watch on table changes.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
+#include <span>
 #include <vector>
 
 #include "RtnetlinkParser.h"
@@ -24,24 +23,105 @@ MnlSocket openRouteSocket(unsigned groups);
 
 enum class DumpOutcome { Read, Interrupted, Failed };
 
-inline constexpr int DumpAttempts = 3;
+// Under churn of tens of link changes a second most link dumps of thousands of interfaces come
+// back interrupted now and then; one in ten attempts whole is plenty.
+inline constexpr int DumpAttempts = 10;
 
 // Runs the attempt again while the kernel reports the dump interrupted, DumpAttempts times at
-// most; true when one attempt read the whole table.
-bool retryInterrupted(const std::function<DumpOutcome()>& attempt);
+// most (or as often as asked); true when one attempt read the whole table.
+template <typename Attempt>
+bool retryInterrupted(Attempt&& attempt, int attempts = DumpAttempts)
+{
+    for (int i = 0; i < attempts; ++i) {
+        switch (attempt()) {
+        case DumpOutcome::Read:
+            return true;
+        case DumpOutcome::Interrupted:
+            continue;  // the table changed while it was read: read it again
+        case DumpOutcome::Failed:
+            return false;
+        }
+    }
+    return false;
+}
 
-// Each dump runs on a socket of its own in the calling thread's network namespace. An
-// interrupted dump is asked again a few times; none when it cannot be read whole.
-std::optional<std::vector<LinkInfo>> dumpLinks();
-std::optional<std::vector<AddrInfo>> dumpIPv4Addresses();
+// How many dump attempts this process made, and how many of them the kernel reported
+// interrupted (NLM_F_DUMP_INTR), over all threads: what churn costs, for tests and benchmarks.
+struct DumpCounts {
+    std::uint64_t attempts = 0;
+    std::uint64_t interrupted = 0;
+};
+DumpCounts dumpCounts();
 
-// Tells whether the link or address tables may have changed since the last call: the kernel
+enum class DumpRequest {
+    Links,  // RTM_GETLINK: every link with its 64-bit counters, without the IPv6 statistics
+    LinkCounters,  // RTM_GETSTATS: the 64-bit counters of every link, nothing else
+    IPv4Addresses,  // RTM_GETADDR of the IPv4 family
+    OneLink,  // RTM_GETLINK of one link, as Links has it: no dump, so nothing can interrupt it
+};
+
+// Dumps on one socket that is kept open with its receive buffer, so that a reader that dumps
+// again and again allocates nothing per dump. The socket belongs to the network namespace of
+// the thread that made the channel.
+class DumpChannel {
+public:
+    DumpChannel();
+    ~DumpChannel();
+    DumpChannel(const DumpChannel&) = delete;
+    DumpChannel& operator=(const DumpChannel&) = delete;
+
+    // Reads the whole table into the parser (restarted for it, its message type matching the
+    // request), asking again while the kernel reports the dump interrupted. False when no
+    // attempt read it whole; refused() then tells whether the kernel answered with an error.
+    bool dump(DumpRequest request, DumpParser& parser, int attempts = DumpAttempts);
+    bool refused() const { return refused_; }
+
+    // The links of the given interfaces into the parser (restarted for them), asked one by one:
+    // what a link dump gives, when link changes come too fast for a whole dump. An interface
+    // that has gone meanwhile is left out. False when the kernel could not be asked.
+    bool linksOneByOne(std::span<const LinkStats> interfaces, DumpParser& parser);
+
+private:
+    struct Datagram {
+        std::size_t offset;  // in bytes, a multiple of four
+        std::size_t size;
+    };
+
+    DumpOutcome dumpOnce(DumpRequest request, DumpParser& parser, std::uint32_t index = 0);
+    // Room for `bytes` in the storage, keeping its first `used` bytes.
+    void reserveStorage(std::size_t bytes, std::size_t used);
+    // Receives the whole reply; false when it cannot be read.
+    bool receiveAll(std::uint32_t sequence, std::uint32_t portId);
+    DumpOutcome parseReply(std::uint32_t sequence, std::uint32_t portId, DumpParser& parser);
+
+    MnlSocket socket_;
+    // The datagrams of one reply, back to back: the kernel makes each next datagram when the
+    // last is received, so a reply read whole before it is parsed is read in the kernel's time
+    // alone, which leaves a change of the table less time to interrupt it.
+    std::unique_ptr<std::uint32_t[]> storage_;  // not zeroed: every byte read was received
+    std::size_t storageBytes_ = 0;
+    std::vector<Datagram> datagrams_;
+    DumpParser single_;  // the reply of one OneLink request
+    std::uint32_t sequence_;
+    bool refused_ = false;
+};
+
+// The parser that reads a request's reply.
+DumpParser parserFor(DumpRequest request);
+
+struct TableChanges {
+    bool links = false;
+    bool addresses = false;
+};
+
+// Tells which of the link and address tables may have changed since the last call: the kernel
 // announces every change to the subscribed socket, so a dump stays good until one arrives.
 class ChangeWatch {
 public:
     ChangeWatch();
-    // True when a change was announced since the last call, or when that cannot be known.
-    bool changed();
+    // The tables a change was announced for since the last call; both when that cannot be
+    // known. A link's change counts for the addresses too: a deleted link takes its own along.
+    TableChanges changes();
 
 private:
     MnlSocket socket_;

@@ -209,6 +209,28 @@ bool parseLink(const nlmsghdr* nlh, std::vector<LinkInfo>& links)
     return true;
 }
 
+bool parseStats(const nlmsghdr* nlh, std::vector<LinkStats>& stats)
+{
+    if (nlh->nlmsg_len < NLMSG_LENGTH(sizeof(if_stats_msg)))
+        return false;
+    if_stats_msg header{};
+    std::memcpy(&header, NLMSG_DATA(nlh), sizeof header);
+
+    LinkStats entry;
+    entry.index = header.ifindex;
+    // The 64-bit counters come after a padding attribute when the kernel aligns them.
+    const bool whole = forEachAttribute(attributesOf(nlh, sizeof(if_stats_msg)), [&](const nlattr* attr) {
+        if (mnl_attr_get_type(attr) == IFLA_STATS_LINK_64)
+            if (auto counters = readCounters<rtnl_link_stats64>(attr))
+                entry.counters = *counters;
+        return true;
+    });
+    if (!whole)
+        return false;
+    stats.push_back(entry);
+    return true;
+}
+
 bool parseAddress(const nlmsghdr* nlh, std::vector<AddrInfo>& addresses)
 {
     if (nlh->nlmsg_len < NLMSG_LENGTH(sizeof(ifaddrmsg)))
@@ -265,6 +287,18 @@ DumpParser::DumpParser(std::uint16_t messageType, std::uint32_t sequence, std::u
 {
 }
 
+void DumpParser::restart(std::uint32_t sequence, std::uint32_t portId)
+{
+    sequence_ = sequence;
+    portId_ = portId;
+    interrupted_ = false;
+    finished_ = false;
+    error_ = 0;
+    links.clear();
+    addresses.clear();
+    stats.clear();
+}
+
 DumpProgress DumpParser::feed(std::span<const std::byte> datagram)
 {
     if (finished_)
@@ -314,8 +348,9 @@ DumpProgress DumpParser::walk(const std::byte* data, std::size_t size)
 
         if (nlh->nlmsg_type != messageType_)
             continue;
-        const bool read = messageType_ == RTM_NEWLINK ? parseLink(nlh, links)
-                                                      : parseAddress(nlh, addresses);
+        const bool read = messageType_ == RTM_NEWLINK    ? parseLink(nlh, links)
+                          : messageType_ == RTM_NEWSTATS ? parseStats(nlh, stats)
+                                                         : parseAddress(nlh, addresses);
         if (!read)
             return DumpProgress::Malformed;
     }

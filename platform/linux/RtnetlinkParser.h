@@ -41,6 +41,12 @@ struct LinkInfo {
     LinkCounters counters;
 };
 
+// One interface's counters from a statistics dump (RTM_GETSTATS).
+struct LinkStats {
+    std::uint32_t index = 0;
+    LinkCounters counters;  // zero when the message carries no 64-bit link counters
+};
+
 struct AddrInfo {
     std::uint32_t index = 0;
     std::uint32_t address = 0;  // network byte order, as in memory
@@ -59,9 +65,14 @@ enum class DumpProgress {
 
 // Reads the reply of one dump request, datagram after datagram. Messages of other requests
 // (another sequence number or port) are passed over; anything after the end is not read.
+// messageType is RTM_NEWLINK, RTM_NEWADDR or RTM_NEWSTATS.
 class DumpParser {
 public:
     DumpParser(std::uint16_t messageType, std::uint32_t sequence, std::uint32_t portId);
+
+    // Readies the parser for the reply of another request, emptying the records but keeping
+    // their memory, so that a reader that dumps again and again allocates nothing of size.
+    void restart(std::uint32_t sequence, std::uint32_t portId);
 
     DumpProgress feed(std::span<const std::byte> datagram);
 
@@ -70,6 +81,7 @@ public:
 
     std::vector<LinkInfo> links;  // RTM_NEWLINK messages
     std::vector<AddrInfo> addresses;  // RTM_NEWADDR messages of the IPv4 family
+    std::vector<LinkStats> stats;  // RTM_NEWSTATS messages
 
 private:
     DumpProgress walk(const std::byte* data, std::size_t size);

@@ -358,6 +358,16 @@ TEST_F(DetailCacheTest, ARenamedOrReplacedInterfaceIsProbedAfresh)
     EXPECT_EQ(cache.lookup(linkNamed(1, "veth0", "veth")).description, "veth0 (veth)");
     EXPECT_EQ(counts.hardware["veth0"], 1);
 
+    // Another device with the same name and index: a tun replaced by a bridge, then by a device
+    // of another link type.
+    EXPECT_EQ(cache.lookup(linkNamed(1, "t0", "tun")).description, "t0 (tun)");
+    EXPECT_EQ(cache.lookup(linkNamed(1, "t0", "bridge")).description, "t0 (bridge)");
+    LinkInfo other = linkNamed(1, "t0", "bridge");
+    other.type = ARPHRD_NONE;
+    cache.lookup(other);
+    EXPECT_EQ(counts.hardware["t0"], 3);
+    EXPECT_EQ(counts.speed["t0"], 3);
+
     const std::vector<LinkInfo> now = {linkNamed(2, "eth0")};
     cache.lookup(now[0]);
     cache.prune(now);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -28,6 +29,7 @@
 #include "IPHLPAPI.h"
 #include "IPHelper.h"
 #include "NetNamespace.h"
+#include "Rtnetlink.h"
 #include "TrafficUnit.h"
 #include "UntouchedBuffer.h"
 
@@ -454,6 +456,187 @@ TEST_F(KernelTables, TheCoreRoutinesShowTheNamespacesInterfaces)
     EXPECT_EQ(record->Speed, 4'294'967'295u);
 }
 
+// A device deleted and another of a different kind made with its name and index, with no
+// snapshot in between, is described and measured as the new device.
+TEST_F(KernelTables, ANameAndIndexTakenOverByAnotherKindOfDeviceShowItsDetails)
+{
+    ipAll(*ns, {"tuntap add mode tun name t0", "link set t0 up"});
+    TMIBIfArray before, after;
+    bool replaced = false;
+    std::string bridgeIndex;
+    ASSERT_TRUE(ns->inside([&] {
+        GetIfTableArray(before);
+        const MIB_IFROW* tun = rowNamed(before, "t0");
+        if (tun == nullptr)
+            return;
+        bridgeIndex = std::to_string(tun->dwIndex);
+        replaced = ns->ip("link del t0") && ns->ip("link add name t0 index " + bridgeIndex + " type bridge");
+        GetIfTableArray(after);
+    }));
+    ASSERT_TRUE(replaced);
+    const MIB_IFROW* tun = rowNamed(before, "t0");
+    const MIB_IFROW* bridge = rowNamed(after, "t0");
+    ASSERT_NE(tun, nullptr);
+    ASSERT_NE(bridge, nullptr);
+    EXPECT_EQ(bridge->dwIndex, tun->dwIndex);
+    EXPECT_EQ(descriptionOf(*tun), "t0 (tun)");
+    EXPECT_EQ(tun->dwSpeed, 4'294'967'295u);  // tun says 10000 Mb/s
+    EXPECT_EQ(descriptionOf(*bridge), "t0 (bridge)");
+    EXPECT_EQ(bridge->dwSpeed, 0u);  // a bridge without ports knows no speed
+    EXPECT_EQ(bridge->dwType, IF_TYPE_ETHERNET_CSMACD);
+}
+
+// The operational status a row should carry for what iproute2 reports of a link.
+DWORD operStatusOf(const json& link)
+{
+    const auto flags = link.at("flags").get<std::vector<std::string>>();
+    const auto has = [&](const char* flag) { return std::find(flags.begin(), flags.end(), flag) != flags.end(); };
+    const std::string state = link.at("operstate");
+    if (state == "UP")
+        return IF_OPER_STATUS_OPERATIONAL;
+    if (state == "DORMANT")
+        return IF_OPER_STATUS_CONNECTING;
+    if (state == "LOWERLAYERDOWN" || state == "TESTING")
+        return IF_OPER_STATUS_UNREACHABLE;
+    if (state == "DOWN")
+        return has("UP") ? IF_OPER_STATUS_DISCONNECTED : IF_OPER_STATUS_NON_OPERATIONAL;
+    if (!has("UP"))
+        return IF_OPER_STATUS_NON_OPERATIONAL;
+    return has("LOWER_UP") ? IF_OPER_STATUS_OPERATIONAL : IF_OPER_STATUS_DISCONNECTED;
+}
+
+// Every row against "ip -j -s link show", field by field; the kernel's counters must stand
+// still meanwhile (no traffic but the test's).
+void expectRowsAsIproute2(const TMIBIfArray& rows, const NetNamespace& where)
+{
+    const json links = json::parse(where.ipJson("-s link show"));
+    EXPECT_EQ(rows.size(), links.size());
+    std::set<DWORD> indexes;
+    for (const auto& row : rows)
+        EXPECT_TRUE(indexes.insert(row.dwIndex).second) << "index " << row.dwIndex << " twice";
+    for (const json& link : links) {
+        const std::string name = link.at("ifname");
+        SCOPED_TRACE(name);
+        const MIB_IFROW* row = rowNamed(rows, name);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->dwIndex, link.at("ifindex").get<DWORD>());
+        EXPECT_EQ(row->dwMtu, link.at("mtu").get<DWORD>());
+        EXPECT_EQ(MacAddrToStr(row->bPhysAddr, row->dwPhysAddrLen), macText(link.at("address")));
+        const auto flags = link.at("flags").get<std::vector<std::string>>();
+        const bool up = std::find(flags.begin(), flags.end(), "UP") != flags.end();
+        EXPECT_EQ(row->dwAdminStatus, up ? MIB_IF_ADMIN_STATUS_UP : MIB_IF_ADMIN_STATUS_DOWN);
+        EXPECT_EQ(row->dwOperStatus, operStatusOf(link));
+        EXPECT_EQ(descriptionOf(*row).rfind(name + " (", 0), 0u) << descriptionOf(*row);
+        const json& rx = link.at("stats64").at("rx");
+        const json& tx = link.at("stats64").at("tx");
+        const auto low = [](const json& value) { return static_cast<DWORD>(value.get<std::uint64_t>()); };
+        EXPECT_EQ(row->dwInOctets, low(rx.at("bytes")));
+        EXPECT_EQ(row->dwInUcastPkts, low(rx.at("packets")) - low(rx.at("multicast")));
+        EXPECT_EQ(row->dwInNUcastPkts, low(rx.at("multicast")));
+        EXPECT_EQ(row->dwInDiscards, low(rx.at("dropped")));
+        EXPECT_EQ(row->dwInErrors, low(rx.at("errors")));
+        EXPECT_EQ(row->dwOutOctets, low(tx.at("bytes")));
+        EXPECT_EQ(row->dwOutUcastPkts, low(tx.at("packets")));
+        EXPECT_EQ(row->dwOutDiscards, low(tx.at("dropped")));
+        EXPECT_EQ(row->dwOutErrors, low(tx.at("errors")));
+    }
+}
+
+// Snapshot after snapshot on one thread, which keeps the rows between them, with the links
+// changed in between: each snapshot is what iproute2 reports at that moment.
+TEST_F(KernelTables, RowsFollowEveryChangeOfTheLinksBetweenSnapshots)
+{
+    ASSERT_TRUE(ns->exec("sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1"));
+    ipAll(*ns, {"link set lo up", "link add va type veth peer name vb", "link add wa type veth peer name wb",
+                "link add xa type veth peer name xb", "link set va up", "link set vb up"});
+    const auto loopbackTraffic = [] {
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(9);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const char data[300] = {};
+        for (int i = 0; i < 7; ++i)
+            sendto(fd, data, sizeof data, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        close(fd);
+        return true;
+    };
+    struct Step {
+        const char* what;
+        std::function<bool()> change;
+    };
+    const Step steps[] = {
+        {"first snapshot", [] { return true; }},
+        {"traffic only", loopbackTraffic},
+        {"nothing at all", [] { return true; }},
+        {"a rename", [&] { return ns->ip("link set wb name renamed"); }},
+        {"up and down", [&] { return ns->ip("link set wa up") && ns->ip("link set va down"); }},
+        {"carrier back", [&] { return ns->ip("link set renamed up"); }},
+        {"MTU", [&] { return ns->ip("link set wa mtu 1400") && ns->ip("link set lo mtu 9000"); }},
+        {"hardware address", [&] { return ns->ip("link set xa address 02:00:00:00:12:34"); }},
+        {"added", [&] { return ns->ip("link add ya type veth peer name yb") && loopbackTraffic(); }},
+        {"deleted", [&] { return ns->ip("link del xa"); }},
+        {"deleted and added", [&] {
+             return ns->ip("link del ya") && ns->ip("link add za type veth peer name zb") && ns->ip("link set za up");
+         }},
+        {"traffic after it all", loopbackTraffic},
+    };
+    ASSERT_TRUE(ns->inside([&] {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            ASSERT_TRUE(step.change());
+            TMIBIfArray rows;
+            GetIfTableArray(rows);
+            expectRowsAsIproute2(rows, *ns);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }));
+    const TMIBIfArray last = interfaces(*ns);
+    const MIB_IFROW* renamed = rowNamed(last, "renamed");
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(descriptionOf(*renamed), "renamed (veth)");
+}
+
+// Links asked for one by one, the way out when link changes come too fast for a whole dump,
+// are the links a dump gives, less those deleted since the interfaces were listed.
+TEST_F(KernelTables, LinksAskedOneByOneAreTheLinksADumpGives)
+{
+    ipAll(*ns, {"link set lo up", "link add va type veth peer name vb", "link add wa type veth peer name wb",
+                "link set va up", "link set wa mtu 1400"});
+    ASSERT_TRUE(ns->inside([&] {
+        DumpChannel channel;
+        DumpParser dumped = parserFor(DumpRequest::Links);
+        DumpParser listed = parserFor(DumpRequest::LinkCounters);
+        DumpParser asked = parserFor(DumpRequest::Links);
+        ASSERT_TRUE(channel.dump(DumpRequest::Links, dumped));
+        ASSERT_TRUE(channel.dump(DumpRequest::LinkCounters, listed));
+        ASSERT_EQ(listed.stats.size(), dumped.links.size());
+        ASSERT_TRUE(ns->ip("link del va"));  // vb goes with it
+        ASSERT_TRUE(channel.linksOneByOne(listed.stats, asked));
+
+        std::vector<const LinkInfo*> expected;
+        for (const LinkInfo& link : dumped.links)
+            if (link.name != "va" && link.name != "vb")
+                expected.push_back(&link);
+        ASSERT_EQ(asked.links.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const LinkInfo& a = asked.links[i];
+            const LinkInfo& d = *expected[i];
+            SCOPED_TRACE(d.name);
+            EXPECT_EQ(a.index, d.index);
+            EXPECT_EQ(a.name, d.name);
+            EXPECT_EQ(a.kind, d.kind);
+            EXPECT_EQ(a.type, d.type);
+            EXPECT_EQ(a.flags, d.flags);
+            EXPECT_EQ(a.mtu, d.mtu);
+            EXPECT_EQ(a.operState, d.operState);
+            EXPECT_EQ(a.addressLength, d.addressLength);
+            EXPECT_EQ(a.address, d.address);
+        }
+    }));
+}
+
 // The contract of the two calls, on whatever namespace the test process runs in: needs no root.
 TEST(PlatformCalls, AnswerWithThePlatformsStatusCodes)
 {
@@ -602,33 +785,35 @@ TEST_F(KernelTables, AnAddressChangeShowsInTheNextSnapshotHoweverSoon)
     EXPECT_FALSE(has(linkGone, "10.6.1.2"));
 }
 
-// A burst of address snapshots, one per interface a poll cycle finds new, costs one dump: with
-// the kernel out of reach right after the first, the next ones still answer, the same rows,
-// while the interface table, whose counters must be fresh, cannot be read.
+// A burst of address snapshots, one per interface a poll cycle finds new, costs one dump: the
+// next ones answer from it, the same rows, while every interface snapshot, whose counters must be
+// fresh, reads the kernel.
 TEST_F(KernelTables, AddressSnapshotsRightAfterOneAnswerFromItsDump)
 {
-    if (NativeArch == 0)
-        GTEST_SKIP() << "no system call filter for this processor";
     ipAll(*ns, {"link set lo up", "link add d0 type veth peer name d1", "addr add 10.7.0.1/24 dev d0"});
-    bool answered = false;
+    TMibIPAddrArray first;
+    bool same = true;
+    DumpCounts afterFirst, afterBurst, afterInterfaces;
     ASSERT_TRUE(ns->inside([&] {
-        answered = inChild([] {
-            TMibIPAddrArray first;
-            GetIPAddrTableArray(first);
-            if (first.size() != 2 || !forbidNetlink())
-                return false;
-            for (int i = 0; i < 100; ++i) {
-                TMibIPAddrArray again;
-                GetIPAddrTableArray(again);
-                if (again.size() != first.size() ||
-                    std::memcmp(again.data(), first.data(), first.size() * sizeof(MIB_IPADDRROW)) != 0)
-                    return false;
-            }
+        GetIPAddrTableArray(first);
+        afterFirst = dumpCounts();
+        for (int i = 0; i < 100; ++i) {
+            TMibIPAddrArray again;
+            GetIPAddrTableArray(again);
+            same = same && again.size() == first.size() &&
+                   std::memcmp(again.data(), first.data(), first.size() * sizeof(MIB_IPADDRROW)) == 0;
+        }
+        afterBurst = dumpCounts();
+        for (int i = 0; i < 3; ++i) {
             TMIBIfArray interfaces;
-            return !GetIfTableArray(interfaces) && interfaces.empty();
-        });
+            EXPECT_TRUE(GetIfTableArray(interfaces));
+        }
+        afterInterfaces = dumpCounts();
     }));
-    EXPECT_TRUE(answered);
+    EXPECT_EQ(first.size(), 2u);
+    EXPECT_TRUE(same);
+    EXPECT_EQ(afterBurst.attempts, afterFirst.attempts);
+    EXPECT_GE(afterInterfaces.attempts, afterBurst.attempts + 3);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <arpa/inet.h>
 #include <linux/if.h>
@@ -14,6 +15,7 @@
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 
+#include "IfRows.h"
 #include "NetlinkBuilder.h"
 #include "Rtnetlink.h"
 #include "RtnetlinkParser.h"
@@ -473,6 +475,165 @@ TEST(RtnetlinkParser, ReadsIPv4AddressesOnly)
     EXPECT_EQ(fallback.flags, std::uint32_t{IFA_F_PERMANENT});
 }
 
+// A statistics reply as the kernel sends it: the header, a padding attribute that aligns the
+// counters to eight bytes, then the 64-bit link counters.
+NetlinkBuilder& addStats(NetlinkBuilder& b, std::uint32_t index, const rtnl_link_stats64& stats,
+                         std::uint32_t seq = Seq)
+{
+    if_stats_msg header{};
+    header.ifindex = index;
+    header.filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
+    b.message(RTM_NEWSTATS, seq, Port).header(header).attribute(IFLA_STATS_UNSPEC, nullptr, 0);
+    return b.value(IFLA_STATS_LINK_64, stats);
+}
+
+LinkInfo parseOneLink(const LinkFields& shape)
+{
+    NetlinkBuilder b;
+    addLink(b, shape);
+    auto parser = linkParser();
+    parser.feed(b.span());
+    return parser.links.at(0);
+}
+
+DumpParser statsParser()
+{
+    return DumpParser(RTM_NEWSTATS, Seq, Port);
+}
+
+TEST(RtnetlinkParser, ReadsAMultiPartStatisticsDump)
+{
+    NetlinkBuilder first;
+    addStats(first, 1, stats64For(fields(1)));
+    addLink(first, fields(2));  // not a statistics message: passed over
+    LinkFields big = fields(7);
+    big.rxBytes = 0xAB'0000'0001;
+    big.txBytes = 5;
+    rtnl_link_stats64 all = stats64For(big);
+    all.rx_errors = 11;
+    all.tx_errors = 12;
+    all.tx_dropped = 13;
+    addStats(first, 7, all);
+    NetlinkBuilder second;
+    addStats(second, 9, stats64For(fields(9)));
+    addDone(second);
+
+    auto parser = statsParser();
+    EXPECT_EQ(parser.feed(first.span()), DumpProgress::More);
+    EXPECT_EQ(parser.feed(second.span()), DumpProgress::Done);
+    ASSERT_EQ(parser.stats.size(), 3u);
+    EXPECT_TRUE(parser.links.empty());
+    EXPECT_EQ(parser.stats[0].index, 1u);
+    EXPECT_EQ(parser.stats[0].counters.rxBytes, 0x1'2345'6789u);
+    EXPECT_EQ(parser.stats[2].index, 9u);
+    const LinkCounters& c = parser.stats[1].counters;
+    EXPECT_EQ(parser.stats[1].index, 7u);
+    EXPECT_EQ(c.rxBytes, 0xAB'0000'0001u);
+    EXPECT_EQ(c.txBytes, 5u);
+    EXPECT_EQ(c.rxPackets, 100u);
+    EXPECT_EQ(c.txPackets, 50u);
+    EXPECT_EQ(c.rxErrors, 11u);
+    EXPECT_EQ(c.txErrors, 12u);
+    EXPECT_EQ(c.rxDropped, 3u);
+    EXPECT_EQ(c.txDropped, 13u);
+    EXPECT_EQ(c.multicast, 7u);
+    EXPECT_EQ(c.rxNoHandler, 9u);
+
+    // A row whose counters are set from them is the row a link dump with them gives.
+    LinkInfo link = parseOneLink(fields(7));
+    MIB_IFROW fromStats{};
+    fillIfRow(link, LinkDetails{}, fromStats);
+    setCounters(c, fromStats);
+    link.counters = c;
+    MIB_IFROW fromLink{};
+    fillIfRow(link, LinkDetails{}, fromLink);
+    EXPECT_EQ(std::memcmp(&fromStats, &fromLink, sizeof fromLink), 0);
+}
+
+TEST(RtnetlinkParser, StatisticsMessagesThatDoNotHoldTheirCounters)
+{
+    const rtnl_link_stats64 stats = stats64For(fields(3));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&stats);
+    constexpr std::size_t throughMulticast = offsetof(rtnl_link_stats64, multicast) + sizeof stats.multicast;
+    struct Case {
+        const char* what;
+        std::function<void(NetlinkBuilder&)> body;  // after the header
+        DumpProgress progress;
+        std::uint64_t rxBytes;  // of the one entry, when there is one
+        std::uint64_t rxNoHandler;
+    };
+    const Case cases[] = {
+        {"no counters", [](NetlinkBuilder&) {}, DumpProgress::More, 0, 0},
+        {"counters cut before multicast",
+         [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, throughMulticast - 8); }, DumpProgress::More,
+         0, 0},
+        {"counters up to multicast", [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, throughMulticast); },
+         DumpProgress::More, stats.rx_bytes, 0},
+        {"other statistics beside them",
+         [&](NetlinkBuilder& b) {
+             b.beginNest(IFLA_STATS_LINK_XSTATS).value(1, std::uint32_t{5}).endNest();
+             b.value(IFLA_STATS_LINK_64, stats);
+         },
+         DumpProgress::More, stats.rx_bytes, stats.rx_nohandler},
+        {"an attribute that runs past the message",
+         [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, 16, 400); }, DumpProgress::Malformed, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetlinkBuilder b;
+        if_stats_msg header{};
+        header.ifindex = 3;
+        b.message(RTM_NEWSTATS, Seq, Port).header(header);
+        c.body(b);
+        auto parser = statsParser();
+        ASSERT_EQ(parser.feed(b.span()), c.progress);
+        if (c.progress != DumpProgress::More)
+            continue;
+        ASSERT_EQ(parser.stats.size(), 1u);
+        EXPECT_EQ(parser.stats[0].index, 3u);
+        EXPECT_EQ(parser.stats[0].counters.rxBytes, c.rxBytes);
+        EXPECT_EQ(parser.stats[0].counters.rxNoHandler, c.rxNoHandler);
+    }
+
+    // A message too short for its header makes the dump unreadable.
+    NetlinkBuilder shortHeader;
+    const std::uint32_t half = 3;
+    shortHeader.message(RTM_NEWSTATS, Seq, Port).raw(&half, sizeof half);
+    auto parser = statsParser();
+    EXPECT_EQ(parser.feed(shortHeader.span()), DumpProgress::Malformed);
+}
+
+// One parser reads dump after dump: each restart forgets the records and the state of the last
+// dump, and takes only the new request's messages.
+TEST(RtnetlinkParser, ARestartedParserReadsTheNextDumpAlone)
+{
+    auto parser = statsParser();
+    NetlinkBuilder interrupted;
+    addStats(interrupted, 1, stats64For(fields(1)));
+    interrupted.message(NLMSG_DONE, Seq, Port, NLM_F_MULTI | NLM_F_DUMP_INTR);
+    const int zero = 0;
+    interrupted.raw(&zero, sizeof zero).declareMessageLength(NLMSG_LENGTH(sizeof zero));
+    ASSERT_EQ(parser.feed(interrupted.span()), DumpProgress::Interrupted);
+
+    parser.restart(Seq + 1, Port);
+    NetlinkBuilder next;
+    addStats(next, 4, stats64For(fields(4)), Seq);  // a straggler of the last request
+    addStats(next, 5, stats64For(fields(5)), Seq + 1);
+    addDone(next, Seq + 1);
+    ASSERT_EQ(parser.feed(next.span()), DumpProgress::Done);
+    ASSERT_EQ(parser.stats.size(), 1u);
+    EXPECT_EQ(parser.stats[0].index, 5u);
+
+    parser.restart(Seq + 2, Port);
+    NetlinkBuilder refused;
+    refused.message(NLMSG_ERROR, Seq + 2, Port, 0);
+    const nlmsgerr error{-EOPNOTSUPP, {}};
+    refused.raw(&error, sizeof error).declareMessageLength(NLMSG_LENGTH(sizeof error));
+    EXPECT_EQ(parser.feed(refused.span()), DumpProgress::KernelError);
+    EXPECT_EQ(parser.error(), EOPNOTSUPP);
+    EXPECT_TRUE(parser.stats.empty());
+}
+
 TEST(DumpRetry, AnInterruptedDumpIsAskedAgainABoundedNumberOfTimes)
 {
     struct Case {
@@ -480,11 +641,17 @@ TEST(DumpRetry, AnInterruptedDumpIsAskedAgainABoundedNumberOfTimes)
         bool read;
         std::size_t attempts;
     };
+    constexpr auto attempts = static_cast<std::size_t>(DumpAttempts);
+    auto interruptedThen = [](std::size_t interruptions, DumpOutcome last) {
+        std::vector<DumpOutcome> outcomes(interruptions, DumpOutcome::Interrupted);
+        outcomes.push_back(last);
+        return outcomes;
+    };
     const Case cases[] = {
         {{DumpOutcome::Read}, true, 1},
-        {{DumpOutcome::Interrupted, DumpOutcome::Interrupted, DumpOutcome::Read}, true, 3},
-        {{DumpOutcome::Interrupted, DumpOutcome::Interrupted, DumpOutcome::Interrupted, DumpOutcome::Read},
-         false, static_cast<std::size_t>(DumpAttempts)},
+        {interruptedThen(2, DumpOutcome::Read), true, 3},
+        {interruptedThen(attempts - 1, DumpOutcome::Read), true, attempts},
+        {interruptedThen(attempts, DumpOutcome::Read), false, attempts},
         {{DumpOutcome::Interrupted, DumpOutcome::Failed, DumpOutcome::Read}, false, 2},
     };
     for (const Case& c : cases) {
