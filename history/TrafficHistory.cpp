@@ -43,11 +43,15 @@ CREATE TABLE IF NOT EXISTS adapters (id INTEGER PRIMARY KEY, name TEXT NOT NULL,
 CREATE TABLE IF NOT EXISTS days (adapter_id INTEGER NOT NULL REFERENCES adapters(id), day TEXT NOT NULL,
                                  rx_bytes INTEGER NOT NULL, tx_bytes INTEGER NOT NULL,
                                  PRIMARY KEY (adapter_id, day));
-CREATE TABLE IF NOT EXISTS last_counters (adapter_id INTEGER PRIMARY KEY REFERENCES adapters(id),
-                                          boot_id TEXT NOT NULL, if_index INTEGER NOT NULL,
-                                          rx_octets INTEGER NOT NULL, tx_octets INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS last_counters (boot_id TEXT NOT NULL, readings BLOB NOT NULL);
 INSERT INTO schema_version SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM schema_version);
 )sql";
+
+// last_counters holds one row: the boot id and, for every adapter read in that boot, a record
+// of ReadingSize bytes, little-endian: adapter id (64 bits), interface index, incoming and
+// outgoing octet counter (32 bits each). One value instead of a row per adapter keeps a batch
+// at thousands of adapters to a single statement beside the days.
+constexpr std::size_t ReadingSize = 20;
 
 struct DbClose {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -164,6 +168,20 @@ std::string descriptionOf(const MIB_IFROW& row)
     return first < last ? std::string(first, last) : std::string{};
 }
 
+std::uint64_t readLittle(const unsigned char* bytes, std::size_t count)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = count; i-- > 0;)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+void writeLittle(std::string& out, std::uint64_t value, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i, value >>= 8)
+        out += static_cast<char>(value & 0xFF);
+}
+
 std::string keyText(const AdapterKey& key)
 {
     return key.name + '\n' + key.mac;
@@ -172,6 +190,12 @@ std::string keyText(const AdapterKey& key)
 struct DayAmount {
     int day = 0;
     Amount bytes;
+};
+
+// The row of an adapter's day on file, so that the next batch can add to it directly.
+struct DayRowId {
+    int day = 0;
+    std::int64_t rowid = 0;
 };
 
 // An adapter seen in this run.
@@ -188,6 +212,7 @@ struct Slot {
     DWORD lastOut = 0;
     bool readingsUnsaved = false;
     std::vector<DayAmount> pending;  // not yet on file; one entry but across midnight
+    DayRowId lastDayRow;
 
     bool sameInterface(const MIB_IFROW& row) const
     {
@@ -216,7 +241,6 @@ struct StoredAdapter {
 };
 
 struct StoredReading {
-    std::string bootId;
     DWORD ifIndex = 0;
     DWORD rx = 0;
     DWORD tx = 0;
@@ -290,6 +314,8 @@ struct TrafficHistory::State {
     Db db;
     Stmt upsertAdapter;
     Stmt upsertDay;
+    Stmt addToDay;
+    Stmt clearReadings;
     Stmt saveReadings;
     Stmt selectAdapter;
     Stmt selectDays;
@@ -322,6 +348,8 @@ struct TrafficHistory::State {
     {
         upsertAdapter.reset();
         upsertDay.reset();
+        addToDay.reset();
+        clearReadings.reset();
         saveReadings.reset();
         selectAdapter.reset();
         selectDays.reset();
@@ -484,15 +512,17 @@ struct TrafficHistory::State {
         upsertDay = prepare(db.get(),
                             "INSERT INTO days (adapter_id, day, rx_bytes, tx_bytes) VALUES (?1, ?2, ?3, ?4) "
                             "ON CONFLICT (adapter_id, day) DO UPDATE SET "
-                            "rx_bytes = rx_bytes + excluded.rx_bytes, tx_bytes = tx_bytes + excluded.tx_bytes");
-        saveReadings = prepare(db.get(),
-                               "INSERT OR REPLACE INTO last_counters (adapter_id, boot_id, if_index, rx_octets, "
-                               "tx_octets) VALUES (?1, ?2, ?3, ?4, ?5)");
-        if (!upsertAdapter || !upsertDay || !saveReadings || !prepareQueries() || !loadStored()) {
+                            "rx_bytes = rx_bytes + excluded.rx_bytes, tx_bytes = tx_bytes + excluded.tx_bytes "
+                            "RETURNING rowid");
+        clearReadings = prepare(db.get(), "DELETE FROM last_counters");
+        saveReadings = prepare(db.get(), "INSERT INTO last_counters (boot_id, readings) VALUES (?1, ?2)");
+        addToDay = prepare(db.get(),
+                           "UPDATE days SET rx_bytes = rx_bytes + ?1, tx_bytes = tx_bytes + ?2 "
+                           "WHERE rowid = ?3 AND adapter_id = ?4 AND day = ?5");
+        if (!upsertAdapter || !upsertDay || !addToDay || !clearReadings || !saveReadings || !prepareQueries() || !loadStored()) {
             off("History is off: " + std::string(sqlite3_errmsg(db.get())));
             return;
         }
-        bootId = options.bootId();
         mode = Mode::Writer;
         message = note;
         lastBatch = options.steadyClock();
@@ -579,14 +609,22 @@ struct TrafficHistory::State {
             storedAdapters[keyText(key)] = {sqlite3_column_int64(adapters, 0), columnText(adapters, 3)};
         }
         sqlite3_reset(adapters);
-        Stmt readings = prepare(db.get(), "SELECT adapter_id, boot_id, if_index, rx_octets, tx_octets FROM last_counters");
+        Stmt readings = prepare(db.get(), "SELECT boot_id, readings FROM last_counters");
         if (!readings)
             return false;
-        while (sqlite3_step(readings.get()) == SQLITE_ROW)
-            storedReadings[sqlite3_column_int64(readings.get(), 0)] = {
-                columnText(readings.get(), 1), static_cast<DWORD>(sqlite3_column_int64(readings.get(), 2)),
-                static_cast<DWORD>(sqlite3_column_int64(readings.get(), 3)),
-                static_cast<DWORD>(sqlite3_column_int64(readings.get(), 4))};
+        // Readings of another boot are of no use: its counters started again from nothing.
+        const std::string currentBoot = options.bootId();
+        while (sqlite3_step(readings.get()) == SQLITE_ROW) {
+            if (currentBoot.empty() || columnText(readings.get(), 0) != currentBoot)
+                continue;
+            const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(readings.get(), 1));
+            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(readings.get(), 1));
+            for (std::size_t at = 0; bytes != nullptr && at + ReadingSize <= size; at += ReadingSize)
+                storedReadings[static_cast<std::int64_t>(readLittle(bytes + at, 8))] = {
+                    static_cast<DWORD>(readLittle(bytes + at + 8, 4)), static_cast<DWORD>(readLittle(bytes + at + 12, 4)),
+                    static_cast<DWORD>(readLittle(bytes + at + 16, 4))};
+        }
+        bootId = currentBoot;
         return true;
     }
 
@@ -637,8 +675,7 @@ struct TrafficHistory::State {
         slot.id = stored->second.id;
         slot.descriptionUnsaved = stored->second.description != slot.description;
         const auto reading = storedReadings.find(slot.id);
-        if (reading == storedReadings.end() || bootId.empty() || reading->second.bootId != bootId ||
-            reading->second.ifIndex != row.dwIndex)
+        if (reading == storedReadings.end() || reading->second.ifIndex != row.dwIndex)
             return;
         Amount missed;
         if (row.dwInOctets >= reading->second.rx)
@@ -700,6 +737,7 @@ struct TrafficHistory::State {
 
         std::vector<Slot*> madeNow;
         int rc = exec(db.get(), "BEGIN IMMEDIATE");
+        DayTexts texts;
         for (std::size_t i = 0; rc == SQLITE_OK && i < slots.size(); ++i) {
             Slot& slot = *slots[i];
             if (slot.id == 0 || slot.descriptionUnsaved) {
@@ -717,24 +755,11 @@ struct TrafficHistory::State {
                     sqlite3_reset(s);
                 }
             }
-            for (std::size_t d = 0; rc == SQLITE_OK && d < slot.pending.size(); ++d) {
-                sqlite3_stmt* s = upsertDay.get();
-                sqlite3_bind_int64(s, 1, slot.id);
-                bindText(s, 2, dayText(slot.pending[d].day));
-                bindAmount(s, 3, slot.pending[d].bytes.rx);
-                bindAmount(s, 4, slot.pending[d].bytes.tx);
-                rc = run(s);
-            }
-            if (rc == SQLITE_OK && slot.readingsUnsaved) {
-                sqlite3_stmt* s = saveReadings.get();
-                sqlite3_bind_int64(s, 1, slot.id);
-                bindText(s, 2, bootId);
-                sqlite3_bind_int64(s, 3, slot.ifIndex);
-                sqlite3_bind_int64(s, 4, slot.lastIn);
-                sqlite3_bind_int64(s, 5, slot.lastOut);
-                rc = run(s);
-            }
+            for (std::size_t d = 0; rc == SQLITE_OK && d < slot.pending.size(); ++d)
+                rc = writeDay(slot, slot.pending[d], texts.of(slot.pending[d].day));
         }
+        if (rc == SQLITE_OK)
+            rc = writeReadings();
         if (rc == SQLITE_OK)
             rc = exec(db.get(), "COMMIT");
         if (rc != SQLITE_OK) {
@@ -744,6 +769,8 @@ struct TrafficHistory::State {
             // Their rows went with the transaction.
             for (Slot* slot : madeNow)
                 slot->id = 0;
+            for (const auto& slot : slots)
+                slot->lastDayRow = {};
             return false;
         }
         for (const auto& slot : slots) {
@@ -753,6 +780,84 @@ struct TrafficHistory::State {
         }
         message.clear();
         return true;
+    }
+
+    // The last day's text, made once for all the adapters of a batch.
+    struct DayTexts {
+        int day = 0;
+        std::string text;
+        const std::string& of(int d)
+        {
+            if (text.empty() || d != day) {
+                day = d;
+                text = dayText(d);
+            }
+            return text;
+        }
+    };
+
+    // Adds the amount to the adapter's row of the day: straight to the row that the last batch
+    // wrote when it is that day's (and still that row: another program may have deleted rows
+    // or numbered them anew), else through the primary key.
+    int writeDay(Slot& slot, const DayAmount& amount, const std::string& day)
+    {
+        if (slot.lastDayRow.day == amount.day && slot.lastDayRow.rowid != 0) {
+            sqlite3_stmt* s = addToDay.get();
+            bindAmount(s, 1, amount.bytes.rx);
+            bindAmount(s, 2, amount.bytes.tx);
+            sqlite3_bind_int64(s, 3, slot.lastDayRow.rowid);
+            sqlite3_bind_int64(s, 4, slot.id);
+            sqlite3_bind_text(s, 5, day.data(), static_cast<int>(day.size()), SQLITE_STATIC);
+            const int rc = run(s);
+            if (rc != SQLITE_OK || sqlite3_changes(db.get()) == 1)
+                return rc;
+        }
+        sqlite3_stmt* s = upsertDay.get();
+        sqlite3_bind_int64(s, 1, slot.id);
+        sqlite3_bind_text(s, 2, day.data(), static_cast<int>(day.size()), SQLITE_STATIC);
+        bindAmount(s, 3, amount.bytes.rx);
+        bindAmount(s, 4, amount.bytes.tx);
+        int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) {
+            slot.lastDayRow = {amount.day, sqlite3_column_int64(s, 0)};
+            rc = run(s);
+        } else {
+            sqlite3_reset(s);
+        }
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+
+    // The last readings of every adapter on file in this boot: those read in this run, and
+    // those that an earlier run of the same boot left for adapters not seen since.
+    int writeReadings()
+    {
+        std::string blob;
+        blob.reserve((slots.size() + storedReadings.size()) * ReadingSize);
+        std::unordered_map<std::int64_t, bool> written;
+        const auto add = [&blob](std::int64_t id, DWORD ifIndex, DWORD rx, DWORD tx) {
+            writeLittle(blob, static_cast<std::uint64_t>(id), 8);
+            writeLittle(blob, ifIndex, 4);
+            writeLittle(blob, rx, 4);
+            writeLittle(blob, tx, 4);
+        };
+        for (const auto& slot : slots) {
+            if (slot->id == 0)
+                continue;
+            add(slot->id, slot->ifIndex, slot->lastIn, slot->lastOut);
+            written[slot->id] = true;
+        }
+        for (const auto& [id, reading] : storedReadings)
+            if (!written.contains(id))
+                add(id, reading.ifIndex, reading.rx, reading.tx);
+        int rc = run(clearReadings.get());
+        if (rc != SQLITE_OK)
+            return rc;
+        sqlite3_stmt* s = saveReadings.get();
+        bindText(s, 1, bootId);
+        sqlite3_bind_blob(s, 2, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
+        rc = run(s);
+        sqlite3_clear_bindings(s);
+        return rc;
     }
 
     std::int64_t idOf(const AdapterKey& key, std::string* description)

@@ -5,6 +5,8 @@
 
 #include <csignal>
 
+#include <sqlite3.h>
+
 #include "HistoryFixture.h"
 #include "LocalDay.h"
 
@@ -195,6 +197,38 @@ TEST_F(HistoryTest, CountsEveryCycleWhateverTheRecordsDoAndNothingForAMissingSna
     const std::vector<DayRow> expected{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 500, 50},
                                        {"eth1", "02-0A-BC-3D-EF-02", "2026-12-12", 90, 9}};
     EXPECT_EQ(readDays(file()), expected);
+}
+
+// Users may query and tidy the file with sqlite3 while the program runs: rows they delete stay
+// deleted, and a VACUUM that numbers the rows anew sends no bytes to another adapter's row.
+TEST_F(HistoryTest, RowsChangedByAnotherProgramAreRespected)
+{
+    auto history = open();
+    const auto rows = [](DWORD a, DWORD b) {
+        return std::vector{adapterRow(Eth0, u"eth0", MacA, a, 0), adapterRow(3, u"eth1", MacB, b, 0)};
+    };
+    cycle(*history, rows(0, 0));
+    wall -= hours(24);
+    cycle(*history, rows(10, 20));
+    wall += hours(24);
+    cycle(*history, rows(110, 220));
+    ASSERT_TRUE(history->flush());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "DELETE FROM days WHERE day = '2026-12-11'; VACUUM;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    cycle(*history, rows(111, 222));
+    ASSERT_TRUE(history->flush());
+    EXPECT_EQ(readDays(file()), (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 101, 0},
+                                                     {"eth1", "02-0A-BC-3D-EF-02", "2026-12-12", 202, 0}}));
+    sqlite3_open(file().c_str(), &other);
+    sqlite3_exec(other, "DELETE FROM days", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    cycle(*history, rows(112, 224));
+    ASSERT_TRUE(history->flush());
+    EXPECT_EQ(readDays(file()), (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 1, 0},
+                                                     {"eth1", "02-0A-BC-3D-EF-02", "2026-12-12", 2, 0}}));
 }
 
 TEST_F(HistoryTest, TotalsGoPast32Bits)
