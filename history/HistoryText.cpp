@@ -36,8 +36,8 @@ std::string padLeft(const std::string& text, std::size_t width)
 void appendTable(std::string& out, const char* periodCaption, const std::vector<PeriodRow>& rows,
                  const TFormatSettings& settings)
 {
-    out += padRight(periodCaption, PeriodWidth) + padLeft("下载", AmountWidth) + padLeft("上传", AmountWidth) +
-           padLeft("合计", AmountWidth) + '\n';
+    out += padRight(periodCaption, PeriodWidth) + padLeft("下载", AmountWidth) +
+           padLeft("上传", AmountWidth) + padLeft("合计", AmountWidth) + '\n';
     for (const PeriodRow& row : rows)
         out += padRight(row.period, PeriodWidth) + padLeft(FormatBytes(row.bytes.rx, settings), AmountWidth) +
                padLeft(FormatBytes(row.bytes.tx, settings), AmountWidth) +
@@ -130,8 +130,8 @@ std::string historyText(const std::vector<AdapterTables>& adapters, const std::s
         if (!adapter.description.empty())
             out += "  " + adapter.description;
         out += '\n';
-        out += "本月 " + adapter.month + "  下载 " + FormatBytes(adapter.monthTotal.rx, settings) + "  上传 " +
-               FormatBytes(adapter.monthTotal.tx, settings) + "  合计 " +
+        out += "本月 " + adapter.month + "  下载 " + FormatBytes(adapter.monthTotal.rx, settings) +
+               "  上传 " + FormatBytes(adapter.monthTotal.tx, settings) + "  合计 " +
                FormatBytes(adapter.monthTotal.total(), settings) + "\n\n";
         appendTable(out, "日期", adapter.days, settings);
         out += '\n';
@@ -146,9 +146,11 @@ std::string historyJson(const std::vector<AdapterTables>& adapters, const std::s
     for (std::size_t i = 0; i < adapters.size(); ++i) {
         const AdapterTables& adapter = adapters[i];
         out += i == 0 ? "\n" : ",\n";
-        out += "  {\"name\": " + jsonString(adapter.adapter.name) + ", \"mac\": " + jsonString(adapter.adapter.mac) +
-               ", \"description\": " + jsonString(adapter.description) + ", \"month\": " +
-               jsonString(adapter.month) + ", \"month_rx_bytes\": " + std::to_string(adapter.monthTotal.rx) +
+        out += "  {\"name\": " + jsonString(adapter.adapter.name) +
+               ", \"mac\": " + jsonString(adapter.adapter.mac) +
+               ", \"description\": " + jsonString(adapter.description) +
+               ", \"month\": " + jsonString(adapter.month) +
+               ", \"month_rx_bytes\": " + std::to_string(adapter.monthTotal.rx) +
                ", \"month_tx_bytes\": " + std::to_string(adapter.monthTotal.tx) + ",\n   \"days\": ";
         appendRows(out, "day", adapter.days);
         out += ",\n   \"months\": ";

@@ -88,8 +88,9 @@ int exec(sqlite3* db, const char* sql)
 std::string columnText(sqlite3_stmt* statement, int column)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text != nullptr ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
-                           : std::string{};
+    return text != nullptr
+               ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+               : std::string{};
 }
 
 void bindText(sqlite3_stmt* statement, int index, const std::string& text)
@@ -142,7 +143,8 @@ std::string utf8Of(std::u16string_view name)
     std::string text;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char16_t c = name[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] < 0xE000) {
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
+            name[i + 1] < 0xE000) {
             appendUtf8(text, 0x10000 + ((char32_t{c} - 0xD800) << 10) + (char32_t{name[i + 1]} - 0xDC00));
             ++i;
         } else if (c >= 0xD800 && c < 0xE000) {
@@ -225,7 +227,8 @@ struct Slot {
     {
         if (amount.rx == 0 && amount.tx == 0)
             return;
-        auto entry = std::find_if(pending.rbegin(), pending.rend(), [day](const DayAmount& d) { return d.day == day; });
+        auto entry = std::find_if(pending.rbegin(), pending.rend(),
+                                  [day](const DayAmount& d) { return d.day == day; });
         if (entry == pending.rend()) {
             pending.push_back({day, amount});
             return;
@@ -273,7 +276,8 @@ std::string pathText(const std::filesystem::path& path)
 std::string uriOf(const std::filesystem::path& path)
 {
     std::string uri = "file:";
-    for (unsigned char c : std::filesystem::absolute(path).string()) {
+    std::error_code error;
+    for (unsigned char c : std::filesystem::absolute(path, error).string()) {
         if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
             uri += static_cast<char>(c);
         } else {
@@ -380,9 +384,12 @@ struct TrafficHistory::State {
         std::filesystem::create_directories(file.parent_path(), error);
         if (error) {
             // A folder that cannot be made may still hold a file to read.
+            const std::string why = error.message();
             openReader();
             if (mode == Mode::Reader)
-                message = "History is read-only: " + error.message();
+                message = "History is read-only: " + why;
+            else
+                off("History is off: cannot make the folder " + pathText(file.parent_path()) + ": " + why);
             return;
         }
         std::filesystem::path lockFile = file;
@@ -411,8 +418,8 @@ struct TrafficHistory::State {
         const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
         db.reset(raw);
         if (rc != SQLITE_OK) {
-            off("History is off: cannot open " + pathText(options.file) + ": " +
-                (raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+            const std::string why = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+            off("History is off: cannot open " + pathText(options.file) + ": " + why);
             return false;
         }
         sqlite3_extended_result_codes(db.get(), 1);
@@ -482,8 +489,9 @@ struct TrafficHistory::State {
             if (!openConnection(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX))
                 return;
         } else if (rc != SQLITE_OK) {
-            off(rc == SQLITE_BUSY ? "History is off: another program has locked " + pathText(options.file)
-                                  : "History is off: " + std::string(sqlite3_errmsg(db.get())));
+            off((rc & 0xFF) == SQLITE_BUSY
+                    ? "History is off: another program has locked " + pathText(options.file)
+                    : "History is off: " + std::string(sqlite3_errmsg(db.get())));
             return;
         }
         // WAL: a batch that a crash or power cut interrupts is rolled back at the next open.
@@ -505,21 +513,21 @@ struct TrafficHistory::State {
                 message = "History is read-only: the file comes from a newer Brisvale";
             return;
         }
-        upsertAdapter = prepare(db.get(),
-                                "INSERT INTO adapters (name, mac, description) VALUES (?1, ?2, ?3) "
-                                "ON CONFLICT (name, mac) DO UPDATE SET description = excluded.description "
-                                "RETURNING id");
-        upsertDay = prepare(db.get(),
-                            "INSERT INTO days (adapter_id, day, rx_bytes, tx_bytes) VALUES (?1, ?2, ?3, ?4) "
-                            "ON CONFLICT (adapter_id, day) DO UPDATE SET "
-                            "rx_bytes = rx_bytes + excluded.rx_bytes, tx_bytes = tx_bytes + excluded.tx_bytes "
-                            "RETURNING rowid");
+        upsertAdapter =
+            prepare(db.get(), "INSERT INTO adapters (name, mac, description) VALUES (?1, ?2, ?3) "
+                              "ON CONFLICT (name, mac) DO UPDATE SET description = excluded.description "
+                              "RETURNING id");
+        upsertDay = prepare(
+            db.get(), "INSERT INTO days (adapter_id, day, rx_bytes, tx_bytes) VALUES (?1, ?2, ?3, ?4) "
+                      "ON CONFLICT (adapter_id, day) DO UPDATE SET "
+                      "rx_bytes = rx_bytes + excluded.rx_bytes, tx_bytes = tx_bytes + excluded.tx_bytes "
+                      "RETURNING rowid");
         clearReadings = prepare(db.get(), "DELETE FROM last_counters");
         saveReadings = prepare(db.get(), "INSERT INTO last_counters (boot_id, readings) VALUES (?1, ?2)");
-        addToDay = prepare(db.get(),
-                           "UPDATE days SET rx_bytes = rx_bytes + ?1, tx_bytes = tx_bytes + ?2 "
-                           "WHERE rowid = ?3 AND adapter_id = ?4 AND day = ?5");
-        if (!upsertAdapter || !upsertDay || !addToDay || !clearReadings || !saveReadings || !prepareQueries() || !loadStored()) {
+        addToDay = prepare(db.get(), "UPDATE days SET rx_bytes = rx_bytes + ?1, tx_bytes = tx_bytes + ?2 "
+                                     "WHERE rowid = ?3 AND adapter_id = ?4 AND day = ?5");
+        if (!upsertAdapter || !upsertDay || !addToDay || !clearReadings || !saveReadings ||
+            !prepareQueries() || !loadStored()) {
             off("History is off: " + std::string(sqlite3_errmsg(db.get())));
             return;
         }
@@ -534,7 +542,8 @@ struct TrafficHistory::State {
     void openReader()
     {
         mode = Mode::Off;
-        if (!std::filesystem::exists(options.file)) {
+        std::error_code error;
+        if (!std::filesystem::exists(options.file, error)) {
             off("No history yet: " + pathText(options.file) + " does not exist");
             return;
         }
@@ -583,18 +592,21 @@ struct TrafficHistory::State {
     int version()
     {
         Stmt statement = prepare(db.get(), "SELECT max(version) FROM schema_version");
-        return statement && sqlite3_step(statement.get()) == SQLITE_ROW ? sqlite3_column_int(statement.get(), 0) : 0;
+        return statement && sqlite3_step(statement.get()) == SQLITE_ROW
+                   ? sqlite3_column_int(statement.get(), 0)
+                   : 0;
     }
 
     bool prepareQueries()
     {
-        selectAdapter = prepare(db.get(), "SELECT id, description FROM adapters WHERE name = ?1 AND mac = ?2");
-        selectDays = prepare(db.get(),
-                             "SELECT day, rx_bytes, tx_bytes FROM days WHERE adapter_id = ?1 AND day >= ?2 "
-                             "ORDER BY day DESC");
-        selectMonths = prepare(db.get(),
-                               "SELECT substr(day, 1, 7) AS month, sum(rx_bytes), sum(tx_bytes) FROM days "
-                               "WHERE adapter_id = ?1 AND day >= ?2 GROUP BY month ORDER BY month DESC");
+        selectAdapter =
+            prepare(db.get(), "SELECT id, description FROM adapters WHERE name = ?1 AND mac = ?2");
+        selectDays =
+            prepare(db.get(), "SELECT day, rx_bytes, tx_bytes FROM days WHERE adapter_id = ?1 AND day >= ?2 "
+                              "ORDER BY day DESC");
+        selectMonths =
+            prepare(db.get(), "SELECT substr(day, 1, 7) AS month, sum(rx_bytes), sum(tx_bytes) FROM days "
+                              "WHERE adapter_id = ?1 AND day >= ?2 GROUP BY month ORDER BY month DESC");
         selectAdapters = prepare(db.get(), "SELECT id, name, mac, description FROM adapters ORDER BY id");
         return selectAdapter && selectDays && selectMonths && selectAdapters;
     }
@@ -621,7 +633,8 @@ struct TrafficHistory::State {
             const auto size = static_cast<std::size_t>(sqlite3_column_bytes(readings.get(), 1));
             for (std::size_t at = 0; bytes != nullptr && at + ReadingSize <= size; at += ReadingSize)
                 storedReadings[static_cast<std::int64_t>(readLittle(bytes + at, 8))] = {
-                    static_cast<DWORD>(readLittle(bytes + at + 8, 4)), static_cast<DWORD>(readLittle(bytes + at + 12, 4)),
+                    static_cast<DWORD>(readLittle(bytes + at + 8, 4)),
+                    static_cast<DWORD>(readLittle(bytes + at + 12, 4)),
                     static_cast<DWORD>(readLittle(bytes + at + 16, 4))};
         }
         bootId = currentBoot;
@@ -895,11 +908,13 @@ struct TrafficHistory::State {
             sqlite3_bind_int64(months, 1, id);
             bindText(months, 2, dayText(firstMonthDay));
             while (sqlite3_step(months) == SQLITE_ROW)
-                result.months.push_back({columnText(months, 0), {columnAmount(months, 1), columnAmount(months, 2)}});
+                result.months.push_back(
+                    {columnText(months, 0), {columnAmount(months, 1), columnAmount(months, 2)}});
             sqlite3_reset(months);
         }
         const auto addTo = [](std::vector<PeriodRow>& rows, const std::string& period, Amount amount) {
-            auto at = std::find_if(rows.begin(), rows.end(), [&](const PeriodRow& r) { return r.period <= period; });
+            auto at = std::find_if(rows.begin(), rows.end(),
+                                   [&](const PeriodRow& r) { return r.period <= period; });
             if (at == rows.end() || at->period != period)
                 at = rows.insert(at, {period, {}});
             at->bytes.rx += amount.rx;
@@ -1017,7 +1032,8 @@ std::vector<AdapterTables> TrafficHistory::allTables() const
         std::vector<Row> rows;
         sqlite3_stmt* s = state_->selectAdapters.get();
         while (sqlite3_step(s) == SQLITE_ROW)
-            rows.push_back({sqlite3_column_int64(s, 0), {columnText(s, 1), columnText(s, 2)}, columnText(s, 3)});
+            rows.push_back(
+                {sqlite3_column_int64(s, 0), {columnText(s, 1), columnText(s, 2)}, columnText(s, 3)});
         sqlite3_reset(s);
         for (const Row& row : rows) {
             const auto slot = state_->byKey.find(keyText(row.key));

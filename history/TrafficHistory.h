@@ -43,7 +43,7 @@ struct PeriodRow {
 // An adapter as the history knows it: by its name and hardware address.
 struct AdapterKey {
     std::string name;  // UTF-8
-    std::string mac;   // "02-0A-BC-3D-EF-01"
+    std::string mac;  // "02-0A-BC-3D-EF-01"
     bool operator==(const AdapterKey&) const = default;
 };
 
@@ -53,7 +53,7 @@ struct AdapterTables {
     std::string description;
     std::string month;  // the current month, "2026-12"
     Amount monthTotal;
-    std::vector<PeriodRow> days;    // the last 31 days that carried traffic, and today always
+    std::vector<PeriodRow> days;  // the last 31 days that carried traffic, and today always
     std::vector<PeriodRow> months;  // the last 12 months that carried traffic, and this one always
 };
 

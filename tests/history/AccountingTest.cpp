@@ -46,7 +46,8 @@ TEST_F(HistoryTest, AddsCounterDifferencesPerDayAndMonth)
     EXPECT_EQ(shown->adapter, (history::AdapterKey{"eth0", "02-0A-BC-3D-EF-01"}));
     EXPECT_EQ(shown->month, "2026-12");
     EXPECT_EQ(shown->monthTotal, (Amount{1300, 140}));
-    const std::vector<PeriodRow> days{{"2026-12-12", {1100, 110}}, {"2026-12-01", {200, 30}}, {"2026-11-30", {100, 10}}};
+    const std::vector<PeriodRow> days{
+        {"2026-12-12", {1100, 110}}, {"2026-12-01", {200, 30}}, {"2026-11-30", {100, 10}}};
     EXPECT_EQ(shown->days, days);
     const std::vector<PeriodRow> months{{"2026-12", {1300, 140}}, {"2026-11", {100, 10}}};
     EXPECT_EQ(shown->months, months);
@@ -130,8 +131,8 @@ TEST_F(HistoryTest, DaylightSavingTimeChangesKeepBytesOnTheirLocalDay)
     // Local midnight is 23:00 UTC in winter and 22:00 UTC in summer; the day of the change has
     // 23 hours in spring and 25 in autumn.
     const Case cases[] = {
-        {utc(2026, 3, 28, 22, 59), "2026-03-28"}, {utc(2026, 3, 28, 23, 1), "2026-03-29"},
-        {utc(2026, 3, 29, 21, 59), "2026-03-29"}, {utc(2026, 3, 29, 22, 1), "2026-03-30"},
+        {utc(2026, 3, 28, 22, 59), "2026-03-28"},  {utc(2026, 3, 28, 23, 1), "2026-03-29"},
+        {utc(2026, 3, 29, 21, 59), "2026-03-29"},  {utc(2026, 3, 29, 22, 1), "2026-03-30"},
         {utc(2026, 10, 24, 21, 59), "2026-10-24"}, {utc(2026, 10, 24, 22, 1), "2026-10-25"},
         {utc(2026, 10, 25, 22, 59), "2026-10-25"}, {utc(2026, 10, 25, 23, 1), "2026-10-26"},
     };
@@ -150,7 +151,8 @@ TEST_F(HistoryTest, DaylightSavingTimeChangesKeepBytesOnTheirLocalDay)
     }
     history->flush();
     std::vector<DayRow> expected;
-    for (const char* day : {"2026-03-28", "2026-03-29", "2026-03-30", "2026-10-24", "2026-10-25", "2026-10-26"})
+    for (const char* day :
+         {"2026-03-28", "2026-03-29", "2026-03-30", "2026-10-24", "2026-10-25", "2026-10-26"})
         expected.push_back({"eth0", "02-0A-BC-3D-EF-01", day, 0, 0});
     for (const Case& c : cases)
         for (DayRow& row : expected)
@@ -215,8 +217,9 @@ TEST_F(HistoryTest, RowsChangedByAnotherProgramAreRespected)
     ASSERT_TRUE(history->flush());
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "DELETE FROM days WHERE day = '2026-12-11'; VACUUM;", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "DELETE FROM days WHERE day = '2026-12-11'; VACUUM;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(other);
     cycle(*history, rows(111, 222));
     ASSERT_TRUE(history->flush());
@@ -247,7 +250,8 @@ TEST_F(HistoryTest, TotalsGoPast32Bits)
     history->flush();
     const std::uint64_t total = 10ull * step;
     ASSERT_GT(total, 0xFFFFFFFFull);
-    EXPECT_EQ(readDays(file()), (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", total, total}}));
+    EXPECT_EQ(readDays(file()),
+              (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", total, total}}));
     EXPECT_EQ(history->tablesFor(Eth0)->monthTotal, (Amount{total, total}));
 }
 
@@ -362,7 +366,8 @@ TEST_F(HistoryTest, ASecondInstanceReadsAndTakesOverWhenTheFirstEnds)
     EXPECT_EQ(second->message(), "");
     both({adapterRow(Eth0, u"eth0", MacA, 1100, 110)});
     second->flush();
-    EXPECT_EQ(readDays(file()), (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 1100, 110}}));
+    EXPECT_EQ(readDays(file()),
+              (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 1100, 110}}));
 }
 
 }  // namespace

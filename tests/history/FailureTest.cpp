@@ -127,8 +127,9 @@ TEST_F(HistoryTest, ADamagedFileIsKeptAsideAndANewOneStarted)
         wall = utc(2026, 12, 12, 12);
         auto history = open();
         EXPECT_TRUE(history->writing());
-        EXPECT_EQ(history->message(), "History file was damaged: kept as history.sqlite3.damaged-20261212-120000, "
-                                      "a new one started");
+        EXPECT_EQ(history->message(),
+                  "History file was damaged: kept as history.sqlite3.damaged-20261212-120000, "
+                  "a new one started");
         EXPECT_EQ(readFile(file().parent_path() / "history.sqlite3.damaged-20261212-120000"), damaged);
         cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 0, 0)});
         cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 5, 5)});
@@ -147,9 +148,8 @@ TEST_F(HistoryTest, AFileThatCannotBeOpenedLeavesNoHistory)
     const Case cases[] = {
         {"the file is a folder", [this] { std::filesystem::create_directories(file()); },
          "History is off: cannot open "},
-        {"its folder is a file",
-         [this] { writeFile(file().parent_path(), "x"); },
-         "No history yet: "},
+        {"its folder is a file", [this] { writeFile(file().parent_path(), "x"); },
+         "History is off: cannot make the folder "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,10 +274,8 @@ TEST_F(HistoryTest, AFullDiskDelaysTheBatchAndLosesNothing)
         {
             const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
             const std::string block(4096, 'f');
-            while (write(fd, block.data(), block.size()) > 0) {
-            }
-            while (write(fd, block.data(), 1) > 0) {
-            }
+            while (write(fd, block.data(), block.size()) > 0) { }
+            while (write(fd, block.data(), 1) > 0) { }
             close(fd);
         }
         DWORD counter = 0;

@@ -48,10 +48,12 @@ ScopedTimeZone::~ScopedTimeZone()
     tzset();
 }
 
-std::chrono::system_clock::time_point utc(int year, unsigned month, unsigned day, int hour, int minute, int second)
+std::chrono::system_clock::time_point utc(int year, unsigned month, unsigned day, int hour, int minute,
+                                          int second)
 {
     using namespace std::chrono;
-    return sys_days{year_month_day{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}}} +
+    return sys_days{
+               year_month_day{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}}} +
            hours{hour} + minutes{minute} + seconds{second};
 }
 
@@ -110,7 +112,8 @@ std::int64_t queryInt(const std::filesystem::path& file, const std::string& sql)
     Connection connection(file);
     sqlite3_stmt* s = nullptr;
     std::int64_t value = -1;
-    if (sqlite3_prepare_v2(connection.db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(connection.db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
         value = sqlite3_column_int64(s, 0);
     sqlite3_finalize(s);
     return value;

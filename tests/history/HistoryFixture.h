@@ -45,8 +45,8 @@ private:
 };
 
 // A UTC time point: utc(2026, 3, 29, 1, 30).
-std::chrono::system_clock::time_point utc(int year, unsigned month, unsigned day, int hour = 12, int minute = 0,
-                                          int second = 0);
+std::chrono::system_clock::time_point utc(int year, unsigned month, unsigned day, int hour = 12,
+                                          int minute = 0, int second = 0);
 
 using Mac = std::array<UCHAR, 6>;
 inline constexpr Mac MacA{0x02, 0x0A, 0xBC, 0x3D, 0xEF, 0x01};

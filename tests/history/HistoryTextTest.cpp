@@ -32,26 +32,25 @@ std::vector<AdapterTables> sample()
 
 TEST(HistoryTextTest, PlainTextHasATablePerAdapterWithFormattedAmounts)
 {
-    const std::string expected =
-        "eth0  02-0A-BC-3D-EF-01  Intel Ethernet (eth0)\n"
-        "本月 2026-12  下载 3.00 MB  上传 1.50 KB  合计 3.00 MB\n"
-        "\n"
-        "日期                下载          上传          合计\n"
-        "2026-12-12       1.00 MB       1.00 KB       1.00 MB\n"
-        "2026-12-01       2.00 MB      512.00 B       2.00 MB\n"
-        "\n"
-        "月份                下载          上传          合计\n"
-        "2026-12          3.00 MB       1.50 KB       3.00 MB\n"
-        "2026-11          1.00 GB        0.00 B       1.00 GB\n"
-        "\n"
-        "lo  -\n"
-        "本月 2026-12  下载 0.00 B  上传 0.00 B  合计 0.00 B\n"
-        "\n"
-        "日期                下载          上传          合计\n"
-        "2026-12-12        0.00 B        0.00 B        0.00 B\n"
-        "\n"
-        "月份                下载          上传          合计\n"
-        "2026-12           0.00 B        0.00 B        0.00 B\n";
+    const std::string expected = "eth0  02-0A-BC-3D-EF-01  Intel Ethernet (eth0)\n"
+                                 "本月 2026-12  下载 3.00 MB  上传 1.50 KB  合计 3.00 MB\n"
+                                 "\n"
+                                 "日期                下载          上传          合计\n"
+                                 "2026-12-12       1.00 MB       1.00 KB       1.00 MB\n"
+                                 "2026-12-01       2.00 MB      512.00 B       2.00 MB\n"
+                                 "\n"
+                                 "月份                下载          上传          合计\n"
+                                 "2026-12          3.00 MB       1.50 KB       3.00 MB\n"
+                                 "2026-11          1.00 GB        0.00 B       1.00 GB\n"
+                                 "\n"
+                                 "lo  -\n"
+                                 "本月 2026-12  下载 0.00 B  上传 0.00 B  合计 0.00 B\n"
+                                 "\n"
+                                 "日期                下载          上传          合计\n"
+                                 "2026-12-12        0.00 B        0.00 B        0.00 B\n"
+                                 "\n"
+                                 "月份                下载          上传          合计\n"
+                                 "2026-12           0.00 B        0.00 B        0.00 B\n";
     EXPECT_EQ(history::historyText(sample(), "", english), expected);
     EXPECT_EQ(history::historyText({}, "No history yet: /x does not exist", english),
               "No history yet: /x does not exist\n");
@@ -75,7 +74,8 @@ TEST(HistoryTextTest, JsonCarriesBytesAndStaysValidForAnyText)
     EXPECT_EQ(eth0["days"][1]["rx_bytes"], 2u << 20);
     EXPECT_EQ(eth0["months"][1]["month"], "2026-11");
     EXPECT_EQ(eth0["months"][1]["rx_bytes"], 1u << 30);
-    EXPECT_EQ(json["adapters"][1]["description"], "quote \" back\\slash \x01 bad \xEF\xBF\xBD\xEF\xBF\xBD end");
+    EXPECT_EQ(json["adapters"][1]["description"],
+              "quote \" back\\slash \x01 bad \xEF\xBF\xBD\xEF\xBF\xBD end");
     EXPECT_EQ(nlohmann::json::parse(history::historyJson({}, ""))["adapters"].size(), 0u);
 }
 
