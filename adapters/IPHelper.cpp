@@ -9,21 +9,22 @@
 namespace {
 
 // One snapshot: ask for the size, obtain a buffer of exactly that size, ask for the table.
-// No retry: a table that grew between the two calls leaves the array as it was.
+// No retry: a table that grew between the two calls leaves the array as it was. True when the
+// array now holds a table of at least one row.
 template <typename Table, typename Row, typename Call>
-void snapshot(std::vector<Row>& array, BOOL order, Call call)
+bool snapshot(std::vector<Row>& array, BOOL order, Call call)
 {
     ULONG size = 0;
     if (call(nullptr, &size, order) != ERROR_INSUFFICIENT_BUFFER)
-        return;
+        return false;
 
     const ULONG bufferSize = size;
     // operator new[] aligns for any fundamental type, so the table may be read in place.
     auto buffer = std::make_unique<std::byte[]>(bufferSize);
     if (call(reinterpret_cast<Table*>(buffer.get()), &size, order) != NO_ERROR)
-        return;
+        return false;
     if (bufferSize < offsetof(Table, table))
-        return;
+        return false;
 
     DWORD count = 0;
     std::memcpy(&count, buffer.get(), sizeof count);
@@ -31,19 +32,21 @@ void snapshot(std::vector<Row>& array, BOOL order, Call call)
     const std::size_t fit = (bufferSize - offsetof(Table, table)) / sizeof(Row);
     const std::size_t rows = std::min<std::size_t>(count, fit);
     if (rows == 0)
-        return;
+        return false;
 
     array.resize(rows);
     std::memcpy(array.data(), buffer.get() + offsetof(Table, table), rows * sizeof(Row));
+    return true;
 }
 
 }  // namespace
 
-void GetIfTableArray(TMIBIfArray& array)
+bool GetIfTableArray(TMIBIfArray& array)
 {
-    snapshot<MIB_IFTABLE>(array, BOOL_FALSE, [](MIB_IFTABLE* table, ULONG* size, BOOL order) {
-        return GetIfTable(table, size, order);
-    });
+    return snapshot<MIB_IFTABLE>(array, BOOL_FALSE,
+                                 [](MIB_IFTABLE* table, ULONG* size, BOOL order) {
+                                     return GetIfTable(table, size, order);
+                                 });
 }
 
 void GetIPAddrTableArray(TMibIPAddrArray& array)

@@ -6,9 +6,11 @@
 
 #include "IPHLPAPI.h"
 
-// Fills the array with a snapshot of the interface table in the platform's order, or leaves it
-// as it was when the table cannot be read, has no rows, or grew between the two calls.
-void GetIfTableArray(TMIBIfArray& array);
+// Fills the array with a snapshot of the interface table in the platform's order and answers
+// true; answers false and leaves the array as it was when the table cannot be read, has no rows,
+// or grew between the two calls. A caller can thus tell a table it could not read from one that
+// lacks an interface.
+bool GetIfTableArray(TMIBIfArray& array);
 
 // The same for the IPv4 address table, sorted by the platform in ascending order of address.
 void GetIPAddrTableArray(TMibIPAddrArray& array);

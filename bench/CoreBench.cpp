@@ -42,7 +42,10 @@ void BM_GetIfTableArray(benchmark::State& state)
         ifTable().rows.push_back(makeIfRow(i, i * 100, i * 200, 1000000000));
     for (auto _ : state) {
         TMIBIfArray rows;
-        GetIfTableArray(rows);
+        if (!GetIfTableArray(rows)) {
+            state.SkipWithError("no snapshot");
+            break;
+        }
         benchmark::DoNotOptimize(rows.data());
         ifTable().calls.clear();
     }

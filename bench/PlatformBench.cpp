@@ -94,13 +94,17 @@ void BM_Snapshot(benchmark::State& state, const std::string& name)
         return;
     }
     TMIBIfArray rows;
-    GetIfTableArray(rows);  // the first snapshot in a namespace probes speeds and descriptions
+    // The first snapshot in a namespace probes speeds and descriptions.
+    if (!GetIfTableArray(rows)) {
+        state.SkipWithError("no snapshot");
+        return;
+    }
     for (auto _ : state) {
         TMIBIfArray snapshot;
-        GetIfTableArray(snapshot);
+        const bool taken = GetIfTableArray(snapshot);
         benchmark::DoNotOptimize(snapshot.data());
-        if (snapshot.empty()) {
-            state.SkipWithError("empty snapshot");
+        if (!taken) {
+            state.SkipWithError("no snapshot");
             break;
         }
     }
@@ -115,9 +119,7 @@ void BM_FirstSnapshot(benchmark::State& state, const std::string& name)
         bool ok = false;
         std::thread fresh([&] {
             TMIBIfArray rows;
-            if (enter(name))
-                GetIfTableArray(rows);
-            ok = !rows.empty();
+            ok = enter(name) && GetIfTableArray(rows);
         });
         fresh.join();
         if (!ok) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 
@@ -60,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     script.data = {data, size};
     TMIBIfArray rows;
-    GetIfTableArray(rows);
+    // The answer must agree with what came out: a snapshot has at least one row, none has none.
+    if (GetIfTableArray(rows) == rows.empty())
+        std::abort();
     for (const MIB_IFROW& row : rows) {
         TTraffic traffic(row, nullptr);  // its address lookup reads the rest of the input
         traffic.NewValues(row.dwOutOctets, row.dwInOctets, row.dwSpeed);

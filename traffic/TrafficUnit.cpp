@@ -27,8 +27,9 @@ std::string descriptionOf(const MIB_IFROW& row)
     return first < last ? std::string(first, last) : std::string{};
 }
 
-// One direction of a sample. Unsigned arithmetic wraps modulo 2^32 by definition.
-void sampleHalf(DWORD reading, DWORD& last, DWORD& perSec, DWORD& total, DWORD& samples,
+// One direction of a sample. The difference wraps modulo 2^32 by definition, so a counter that
+// passed 2^32 - 1 still gives the right figure; the 64-bit total does not wrap in any real run.
+void sampleHalf(DWORD reading, DWORD& last, DWORD& perSec, std::uint64_t& total, DWORD& samples,
                 DWORD& peak, DWORD& average)
 {
     perSec = reading - last;
@@ -37,8 +38,9 @@ void sampleHalf(DWORD reading, DWORD& last, DWORD& perSec, DWORD& total, DWORD& 
         ++samples;
     if (perSec > peak)
         peak = perSec;
-    // The only way the division could fail is a zero divisor.
-    average = samples != 0 ? total / samples : 0;
+    // The only way the division could fail is a zero divisor. The total sums the samples counted
+    // (a sample of 0 adds nothing), so the average never exceeds the largest of them and fits.
+    average = samples != 0 ? static_cast<DWORD>(total / samples) : 0;
     last = reading;
 }
 
@@ -60,10 +62,13 @@ std::string groupThousands(std::uint64_t whole, const std::string& separator)
     return text;
 }
 
-// The quotient value / divisor rounded half up to hundredths, exactly, in integers.
-std::string formatQuantity(DWORD value, const Unit& unit, const TFormatSettings& settings)
+// The quotient value / divisor rounded half up to hundredths, exactly, in integers. The whole
+// units are split off first: 200 times a 64-bit value would not fit, 200 times the remainder does.
+std::string formatQuantity(std::uint64_t value, const Unit& unit, const TFormatSettings& settings)
 {
-    const std::uint64_t hundredths = (200 * std::uint64_t{value} + unit.divisor) / (2 * unit.divisor);
+    const std::uint64_t remainder = value % unit.divisor;
+    const std::uint64_t hundredths =
+        value / unit.divisor * 100 + (200 * remainder + unit.divisor) / (2 * unit.divisor);
     char decimals[3];
     std::snprintf(decimals, sizeof decimals, "%02u", static_cast<unsigned>(hundredths % 100));
     return groupThousands(hundredths / 100, settings.ThousandSeparator) +
@@ -72,7 +77,7 @@ std::string formatQuantity(DWORD value, const Unit& unit, const TFormatSettings&
 
 // The first unit whose bound the value lies below; the largest one otherwise.
 template <std::size_t N>
-const Unit& unitFor(DWORD value, const Unit (&units)[N], std::uint64_t step)
+const Unit& unitFor(std::uint64_t value, const Unit (&units)[N], std::uint64_t step)
 {
     std::uint64_t bound = step;
     for (std::size_t i = 0; i + 1 < N; ++i, bound *= step)
@@ -81,8 +86,13 @@ const Unit& unitFor(DWORD value, const Unit (&units)[N], std::uint64_t step)
     return units[N - 1];
 }
 
-constexpr Unit byteUnits[] = {
-    {1, "B"}, {1024, "KB"}, {1024 * 1024, "MB"}, {1024 * 1024 * 1024, "GB"}};
+constexpr std::uint64_t KiB = 1024;
+constexpr Unit byteUnits[] = {{1, "B"},
+                              {KiB, "KB"},
+                              {KiB * KiB, "MB"},
+                              {KiB * KiB * KiB, "GB"},
+                              {KiB * KiB * KiB * KiB, "TB"},
+                              {KiB * KiB * KiB * KiB * KiB, "PB"}};
 constexpr Unit rateUnits[] = {
     {1, "bps"}, {1000, "Kbps"}, {1000 * 1000, "Mbps"}, {1000 * 1000 * 1000, "Gbps"}};
 
@@ -176,7 +186,7 @@ std::string TTraffic::LookupIPAddress(DWORD index)
     return row != table.end() ? IPAddrToStr(row->dwAddr) : NotFoundAddress;
 }
 
-std::string FormatBytes(DWORD amount, const TFormatSettings& settings)
+std::string FormatBytes(std::uint64_t amount, const TFormatSettings& settings)
 {
     return formatQuantity(amount, unitFor(amount, byteUnits, 1024), settings);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The traffic record of one network interface, and the texts of byte amounts and bit rates.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -15,7 +16,8 @@ class TTraffic;
 using TTrafficEvent = std::function<void(TTraffic* Sender)>;
 
 // Turns the cumulative octet counters of one interface into per-sample, peak, average and total
-// figures. All counters and figures are unsigned 32-bit, their arithmetic modulo 2^32.
+// figures. The counters and the per-sample figures are unsigned 32-bit, their differences taken
+// modulo 2^32; the totals are unsigned 64-bit sums of the samples, so that they go on past 4 GiB.
 class TTraffic {
 public:
     // Builds the record from the interface's row and calls OnCreated last, with every field set
@@ -45,14 +47,14 @@ public:
     std::string IPAddress;
     std::string MACAddress;
     DWORD InPerSec = 0;
-    DWORD TotalIn = 0;
+    std::uint64_t TotalIn = 0;
     DWORD PeakInSec = 0;
     DWORD InterfaceIndex = 0;
     DWORD InSamples = 0;
     DWORD SecondsActive = 0;
     DWORD LastInOctets = 0;
     std::string Description;
-    DWORD TotalOut = 0;
+    std::uint64_t TotalOut = 0;
     DWORD PeakOutSec = 0;
     DWORD OutPerSec = 0;
     DWORD LastOutOctets = 0;
@@ -70,8 +72,8 @@ public:
 
 inline constexpr const char* NotFoundAddress = "!not_found!";
 
-// "1.13 KB": the amount in B, KB, MB or GB, rounded half up to two decimals.
-std::string FormatBytes(DWORD amount, const TFormatSettings& settings = FormatSettings());
+// "1.13 KB": the amount in B, KB, MB, GB, TB or PB, rounded half up to two decimals.
+std::string FormatBytes(std::uint64_t amount, const TFormatSettings& settings = FormatSettings());
 
 // "1.01 Kbps": the rate in bps, Kbps, Mbps or Gbps, rounded half up to two decimals.
 std::string FormatBitRate(DWORD rate, const TFormatSettings& settings = FormatSettings());

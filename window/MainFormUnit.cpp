@@ -1,11 +1,9 @@
 #include "MainFormUnit.h"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
@@ -20,6 +18,7 @@
 #include <QTabWidget>
 
 #include "Addresses.h"
+#include "Components.h"
 #include "DisplayText.h"
 #include "ErrorReport.h"
 #include "GlyphButton.h"
@@ -42,76 +41,6 @@ constexpr int ClientWidth = 491;
 constexpr int ClientHeight = 381;
 constexpr int BarHeight = 46;
 constexpr int MainBorder = 5;
-constexpr int TabStripHeight = 21;
-constexpr int StatusHeight = 18;
-constexpr int StatusInset = 2;
-// The group box's laid-out width, from which its anchored edits keep their distances.
-constexpr int GroupBoxWidth = 473;
-// Where the home-page caption ends, next to its link.
-constexpr int Label5RightEdge = 176;
-constexpr int HomeLinkWidth = 161;
-constexpr int MailLinkWidth = 119;
-
-const QColor Cream(255, 251, 240);
-const QColor Green(0, 128, 0);
-const QColor Red(255, 0, 0);
-const QColor Blue(0, 0, 255);
-
-QFont pixelFont(const QString& family, int pixels, bool bold = false)
-{
-    QFont font(family);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-QFont arial11()
-{
-    return pixelFont(QStringLiteral("Arial"), 11);
-}
-
-QFont sansSerif11()
-{
-    return pixelFont(QStringLiteral("MS Sans Serif"), 11);
-}
-
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
-template <typename W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-TLabeledEdit* valueEdit(QWidget* parent, const char* name, const QRect& place, const char* label)
-{
-    auto* edit = named(new TLabeledEdit(parent), name);
-    edit->setGeometry(place);
-    edit->SetLabelCaption(QString::fromLatin1(label));
-    return edit;
-}
-
-QGroupBox* groupBox(QWidget* parent, const char* name, const QRect& place, const char* caption)
-{
-    auto* box = named(new QGroupBox(QString::fromLatin1(caption), parent), name);
-    box->setGeometry(place);
-    return box;
-}
-
-QLabel* plainLabel(QWidget* parent, const char* name, const QRect& place, const QString& caption)
-{
-    auto* label = named(new QLabel(parent), name);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(caption);
-    label->setGeometry(place);
-    return label;
-}
 
 QPushButton* plainButton(QPushButton* button, const char* name, const QRect& place, const char* caption)
 {
@@ -132,19 +61,6 @@ TRzBitBtn* glyphButton(QWidget* parent, const char* name, const QRect& place, co
     return button;
 }
 
-// Sizes the label to its text, its right edge staying at x = right.
-void sizeToTextFromRight(QLabel* label, int right)
-{
-    label->adjustSize();
-    label->move(right - label->width(), label->y());
-}
-
-// A link shows its whole address: it keeps its laid-out width unless the address needs more.
-void fitLinkToText(TRzURLLabel* link, int laidOutWidth)
-{
-    link->resize(std::max(laidOutWidth, link->sizeHint().width()), link->height());
-}
-
 // The width inside the edit's border, as the style draws it.
 int clientWidth(const QLineEdit* edit)
 {
@@ -153,15 +69,6 @@ int clientWidth(const QLineEdit* edit)
     option.features = QStyleOptionFrame::None;
     const int border = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
     return edit->width() - 2 * border;
-}
-
-// A value equal to the one on show is no change and is not written again: a line edit given its
-// own text anew would move its cursor to the end, scrolling a long value's start out of view and
-// dropping what the user has selected to copy.
-void writeValue(QLineEdit* edit, const QString& text)
-{
-    if (edit->text() != text)
-        edit->setText(text);
 }
 
 }  // namespace
@@ -197,8 +104,7 @@ TMainForm::TMainForm(QWidget* parent)
     setWindowIcon(icon);
 
     buildFrame();
-    buildTrafficPage();
-    buildAboutPage();
+    buildPages();
     buildBottomBar();
     Timer = named(new TTimer(this), "Timer");
     XPManifest1 = named(new QObject(this), "XPManifest1");
@@ -222,119 +128,63 @@ TMainForm::~TMainForm()
     TrafficTabs->OnChange = nullptr;
 }
 
+// Placed by alignPanels once the window is built.
 void TMainForm::buildFrame()
 {
     pnlMain = named(new QFrame(this), "pnlMain");
     pnlMain->setFrameShape(QFrame::NoFrame);
-    pnlMain->setGeometry(0, 0, ClientWidth, ClientHeight - BarHeight);
 
     pc = named(new QTabWidget(pnlMain), "pc");
     pc->setFont(arial11());
     pageStyle = std::make_unique<TPageControlStyle>();
     pc->setStyle(pageStyle.get());
-    pc->setGeometry(MainBorder, MainBorder, ClientWidth - 2 * MainBorder, ClientHeight - BarHeight - 2 * MainBorder);
-    tsTraffic = named(new QWidget(pc), "tsTraffic");
-    tsAbout = named(new QWidget(pc), "tsAbout");
-    pc->addTab(tsTraffic, QStringLiteral("Traffic monitor"));
-    pc->addTab(tsAbout, QStringLiteral("About..."));
-    pc->setCurrentWidget(tsTraffic);
 
     pnlBottom = named(new QFrame(this), "pnlBottom");
     pnlBottom->setFrameShape(QFrame::Panel);
     pnlBottom->setFrameShadow(QFrame::Sunken);
     pnlBottom->setLineWidth(1);
-    pnlBottom->setGeometry(0, ClientHeight - BarHeight, ClientWidth, BarHeight);
 }
 
-void TMainForm::buildTrafficPage()
+// The pages in the order of their tabs; the first is active at start.
+void TMainForm::buildPages()
 {
-    TrafficTabs = named(new TTabSet(tsTraffic), "TrafficTabs");
-    TrafficTabs->setFont(sansSerif11());
-    TrafficTabs->setGeometry(0, 275, 473, TabStripHeight);
-    // Placeholders of the layout; the start-up sequence removes them before anyone sees them.
-    for (const char* caption : {"1", "2", "3"})
-        TrafficTabs->Append(QString::fromLatin1(caption));
-    TrafficTabs->SetTabIndex(0);
+    tsTraffic = addPage(new TTrafficPage(pc), "Traffic monitor", "流量监控", TBar::Shown);
+    tsAbout = addPage(new TAboutPage(pc), "About...", "关于", TBar::Hidden);
+    pc->setCurrentIndex(0);
 
-    GroupBox = groupBox(tsTraffic, "GroupBox", QRect(0, 0, 473, 275), "");
+    TrafficTabs = tsTraffic->TrafficTabs;
+    GroupBox = tsTraffic->GroupBox;
+    ledAdapterDescription = tsTraffic->ledAdapterDescription;
+    ledMACAddress = tsTraffic->ledMACAddress;
+    ledSpeed = tsTraffic->ledSpeed;
+    gbTime = tsTraffic->gbTime;
+    ledStartedAt = tsTraffic->ledStartedAt;
+    ledActiveFor = tsTraffic->ledActiveFor;
+    gbIN = tsTraffic->gbIN;
+    ledOctInSec = tsTraffic->ledOctInSec;
+    ledPeakINSec = tsTraffic->ledPeakINSec;
+    ledAvgINSec = tsTraffic->ledAvgINSec;
+    ledTotalIN = tsTraffic->ledTotalIN;
+    gbOUT = tsTraffic->gbOUT;
+    ledOctOUTSec = tsTraffic->ledOctOUTSec;
+    ledPeakOUTSec = tsTraffic->ledPeakOUTSec;
+    ledAvgOUTSec = tsTraffic->ledAvgOUTSec;
+    ledTotalOUT = tsTraffic->ledTotalOUT;
+    StatusText = tsTraffic->StatusText;
 
-    ledAdapterDescription = valueEdit(GroupBox, "ledAdapterDescription", QRect(8, 32, 272, 20), "Adapter description");
-    ledMACAddress = valueEdit(GroupBox, "ledMACAddress", QRect(286, 32, 103, 20), "MAC Address");
-    ledSpeed = valueEdit(GroupBox, "ledSpeed", QRect(393, 32, 73, 19), "Speed");
-    ledSpeed->setFont(sansSerif11());
-    setTextColor(ledSpeed, palette().color(QPalette::WindowText));
-
-    gbTime = groupBox(GroupBox, "gbTime", QRect(8, 60, 457, 61), "Time:");
-    ledStartedAt = valueEdit(gbTime, "ledStartedAt", QRect(8, 32, 141, 19), "Started at");
-    ledActiveFor = valueEdit(gbTime, "ledActiveFor", QRect(156, 32, 113, 19), "Duration");
-    for (TLabeledEdit* edit : {ledStartedAt, ledActiveFor}) {
-        edit->setFont(sansSerif11());
-        setTextColor(edit, Green);
-    }
-
-    gbIN = groupBox(GroupBox, "gbIN", QRect(8, 124, 457, 61), "IN (download)");
-    ledOctInSec = valueEdit(gbIN, "ledOctInSec", QRect(8, 32, 85, 19), "Traffic / second");
-    ledPeakINSec = valueEdit(gbIN, "ledPeakINSec", QRect(96, 32, 85, 19), "Peak / second");
-    ledAvgINSec = valueEdit(gbIN, "ledAvgINSec", QRect(184, 32, 85, 19), "Average / second");
-    ledTotalIN = valueEdit(gbIN, "ledTotalIN", QRect(276, 32, 65, 19), "TOTAL");
-
-    gbOUT = groupBox(GroupBox, "gbOUT", QRect(8, 188, 457, 61), "OUT (upload)");
-    ledOctOUTSec = valueEdit(gbOUT, "ledOctOUTSec", QRect(8, 32, 85, 19), "Traffic / second");
-    ledPeakOUTSec = valueEdit(gbOUT, "ledPeakOUTSec", QRect(96, 32, 85, 19), "Peak / second");
-    ledAvgOUTSec = valueEdit(gbOUT, "ledAvgOUTSec", QRect(184, 32, 85, 19), "Average / second");
-    ledTotalOUT = valueEdit(gbOUT, "ledTotalOUT", QRect(276, 32, 65, 19), "TOTAL");
-    for (TLabeledEdit* edit : {ledOctInSec, ledPeakINSec, ledAvgINSec, ledTotalIN}) {
-        edit->setFont(sansSerif11());
-        setTextColor(edit, Red);
-    }
-    for (TLabeledEdit* edit : {ledOctOUTSec, ledPeakOUTSec, ledAvgOUTSec, ledTotalOUT}) {
-        edit->setFont(sansSerif11());
-        setTextColor(edit, Blue);
-    }
-
-    StatusText = plainLabel(GroupBox, "StatusText", QRect(2, 255, 469, 18), QStringLiteral("StatusText"));
-    StatusText->setAutoFillBackground(true);
-    QPalette status = StatusText->palette();
-    status.setColor(QPalette::Window, Cream);
-    StatusText->setPalette(status);
-
-    tsTraffic->installEventFilter(this);
-    GroupBox->installEventFilter(this);
+    Image1 = tsAbout->Image1;
+    Label1 = tsAbout->Label1;
+    Label2 = tsAbout->Label2;
+    Label5 = tsAbout->Label5;
+    RzURLLabel4 = tsAbout->RzURLLabel4;
+    Label6 = tsAbout->Label6;
+    RzURLLabel1 = tsAbout->RzURLLabel1;
 }
 
-void TMainForm::buildAboutPage()
+void TMainForm::addPageEntry(TPage* page, const char* layoutCaption, const char* caption, TBar bar)
 {
-    Image1 = plainLabel(tsAbout, "Image1", QRect(216, 32, 32, 32), QString());
-    Image1->setPixmap(QPixmap(QStringLiteral(":/brisvale/icon32.xpm")));
-    Image1->resize(Image1->pixmap().size());
-
-    Label1 = plainLabel(tsAbout, "Label1", QRect(152, 74, 199, 16), QStringLiteral("Brisvale"));
-    Label1->setFont(pixelFont(QStringLiteral("Arial"), 13, true));
-    QPalette title = Label1->palette();
-    title.setColor(QPalette::WindowText, title.color(QPalette::ButtonText));
-    Label1->setPalette(title);
-    Label1->adjustSize();
-
-    Label2 = plainLabel(tsAbout, "Label2", QRect(207, 94, 44, 14), QStringLiteral("(Ver 2.4)"));
-
-    Label5 = plainLabel(tsAbout, "Label5", QRect(122, 114, 54, 14), QStringLiteral("HomePage:"));
-    Label5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    sizeToTextFromRight(Label5, Label5RightEdge);
-
-    RzURLLabel4 = named(new TRzURLLabel(tsAbout), "RzURLLabel4");
-    RzURLLabel4->setGeometry(181, 113, HomeLinkWidth, 13);
-    RzURLLabel4->setText(QString::fromLatin1(HomePageAddress));
-    RzURLLabel4->SetTarget(QString::fromLatin1(HomePageAddress));
-    fitLinkToText(RzURLLabel4, HomeLinkWidth);
-
-    Label6 = plainLabel(tsAbout, "Label6", QRect(88, 138, 88, 13), QStringLiteral("EMail:"));
-    Label6->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    RzURLLabel1 = named(new TRzURLLabel(tsAbout), "RzURLLabel1");
-    RzURLLabel1->setGeometry(180, 137, MailLinkWidth, 13);
-    RzURLLabel1->setText(QString::fromLatin1(MailAddress));
-    RzURLLabel1->SetTarget(QString::fromLatin1(MailScheme) + QString::fromLatin1(MailAddress));
-    fitLinkToText(RzURLLabel1, MailLinkWidth);
+    pc->addTab(page, QString::fromLatin1(layoutCaption));
+    pages.push_back({page, QString::fromUtf8(caption), bar});
 }
 
 void TMainForm::buildBottomBar()
@@ -353,16 +203,13 @@ void TMainForm::buildBottomBar()
 
 void TMainForm::setFocusOrder()
 {
-    const std::vector<QWidget*> order = {
-        pc,
-        ledAdapterDescription, ledMACAddress,
-        ledOctInSec, ledAvgINSec, ledPeakINSec, ledTotalIN,
-        ledOctOUTSec, ledAvgOUTSec, ledPeakOUTSec, ledTotalOUT,
-        ledStartedAt, ledActiveFor,
-        ledSpeed,
-        TrafficTabs,
-        ClearCountersButton, RemoveInactiveButton, cbOnTop, BTNFreeze, BTNExit, BTNUnFreeze,
-    };
+    std::vector<QWidget*> order = {pc};
+    for (const TPageEntry& entry : pages) {
+        const std::vector<QWidget*> own = entry.page->FocusOrder();
+        order.insert(order.end(), own.begin(), own.end());
+    }
+    order.insert(order.end(),
+                 {ClearCountersButton, RemoveInactiveButton, cbOnTop, BTNFreeze, BTNExit, BTNUnFreeze});
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -439,17 +286,6 @@ void TMainForm::showEvent(QShowEvent* event)
     }
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Resize) {
-        if (watched == tsTraffic)
-            alignTrafficPage();
-        else if (watched == GroupBox)
-            alignGroupBox();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 // pnlMain fills what the bar leaves; the page control fills pnlMain inside its border.
 void TMainForm::alignPanels()
 {
@@ -457,26 +293,6 @@ void TMainForm::alignPanels()
     pnlBottom->setGeometry(0, height() - BarHeight, width(), BarHeight);
     pnlMain->setGeometry(0, 0, width(), height() - bar);
     pc->setGeometry(pnlMain->rect().adjusted(MainBorder, MainBorder, -MainBorder, -MainBorder));
-}
-
-// The tab strip is docked to the page's bottom edge, the group box fills the rest.
-void TMainForm::alignTrafficPage()
-{
-    const int width = tsTraffic->width();
-    const int height = tsTraffic->height();
-    TrafficTabs->setGeometry(0, height - TabStripHeight, width, TabStripHeight);
-    GroupBox->setGeometry(0, 0, width, height - TabStripHeight);
-}
-
-void TMainForm::alignGroupBox()
-{
-    const int width = GroupBox->width();
-    const int height = GroupBox->height();
-    StatusText->setGeometry(StatusInset, height - StatusInset - StatusHeight, width - 2 * StatusInset, StatusHeight);
-    const int grown = width - GroupBoxWidth;
-    ledAdapterDescription->resize(272 + grown, ledAdapterDescription->height());
-    ledMACAddress->move(286 + grown, ledMACAddress->y());
-    ledSpeed->move(393 + grown, ledSpeed->y());
 }
 
 // ---- Poll cycle and adapter list ----
@@ -493,7 +309,13 @@ void TMainForm::PollAdapters()
 {
     // Released on every way out of the cycle.
     TMIBIfArray snapshot;
-    GetIfTableArray(snapshot);
+    if (!GetIfTableArray(snapshot)) {
+        // A failed or torn read, or a table without rows, tells nothing about any interface, and
+        // retiring them all would end their counting for good. No record changes; the next
+        // snapshot's sample carries the traffic since the last reading.
+        RefreshDisplay();
+        return;
+    }
 
     for (int i = 0; i < TrafficTabs->Count(); ++i) {
         TTraffic* record = TrafficTabs->Object<TTraffic>(i);
@@ -582,21 +404,8 @@ void TMainForm::RefreshDisplay()
     BTNFreeze->setEnabled(record.Running);
     BTNUnFreeze->setEnabled(!record.Running);
 
-    writeValue(ledAdapterDescription, SystemText(record.Description));
-    writeValue(ledMACAddress, SystemText(record.MACAddress));
-    writeValue(ledSpeed, SystemText(FormatBitRate(record.Speed)));
-    writeValue(ledOctInSec, SystemText(FormatBytes(record.InPerSec)));
-    writeValue(ledPeakINSec, SystemText(FormatBytes(record.PeakInSec)));
-    writeValue(ledAvgINSec, SystemText(FormatBytes(record.AvgInSec)));
-    writeValue(ledTotalIN, SystemText(FormatBytes(record.TotalIn)));
-    writeValue(ledOctOUTSec, SystemText(FormatBytes(record.OutPerSec)));
-    writeValue(ledPeakOUTSec, SystemText(FormatBytes(record.PeakOutSec)));
-    writeValue(ledAvgOUTSec, SystemText(FormatBytes(record.AvgOutSec)));
-    writeValue(ledTotalOUT, SystemText(FormatBytes(record.TotalOut)));
-    writeValue(ledStartedAt, DateTimeText(record.StartedAt));
-    writeValue(ledActiveFor, SystemText(record.GetActiveTime()));
-
-    StatusText->setText(ChineseStatus(record.GetStatus()));
+    for (const TPageEntry& entry : pages)
+        entry.page->ShowRecord(&record);
 }
 
 void TMainForm::ClearDisplay()
@@ -607,11 +416,8 @@ void TMainForm::ClearDisplay()
     tabOfIndex.clear();
     indexValid = true;
 
-    StatusText->clear();
-    for (TLabeledEdit* edit : {ledAdapterDescription, ledMACAddress, ledSpeed, ledStartedAt, ledActiveFor,
-                               ledOctInSec, ledPeakINSec, ledAvgINSec, ledTotalIN, ledOctOUTSec, ledPeakOUTSec,
-                               ledAvgOUTSec, ledTotalOUT})
-        edit->clear();
+    for (const TPageEntry& entry : pages)
+        entry.page->ShowRecord(nullptr);
 }
 
 void TMainForm::ledAdapterDescriptionChange(QObject*)
@@ -692,35 +498,41 @@ void TMainForm::TrafficUnFrozen(TTraffic* Sender)
 void TMainForm::LocalizeCaptions()
 {
     const auto zh = [](const char* text) { return QString::fromUtf8(text); };
-    setWindowTitle(QStringLiteral("Brisvale"));                       // 1
-    BTNFreeze->setText(zh("暂停"));                                     // 2
-    BTNUnFreeze->setText(zh("继续"));                                   // 3
-    BTNExit->setText(zh("退出"));                                       // 4
-    cbOnTop->setText(zh("总在最前"));                                   // 5
-    pc->setTabText(pc->indexOf(tsTraffic), zh("流量监控"));             // 6
-    ledAdapterDescription->SetLabelCaption(zh("适配器描述"));           // 7
-    ledMACAddress->SetLabelCaption(zh("MAC地址"));                      // 8
-    ledSpeed->SetLabelCaption(zh("速度"));                              // 9
-    gbTime->setTitle(zh("时间"));                                       // 10
-    ledStartedAt->SetLabelCaption(zh("开始时间:"));                     // 11
-    ledActiveFor->SetLabelCaption(zh("持续时间:"));                     // 12
-    gbIN->setTitle(zh("下载"));                                         // 13
-    ledOctInSec->SetLabelCaption(zh("当前流量/秒"));                    // 14
-    ledPeakINSec->SetLabelCaption(zh("峰值流量/秒"));                   // 15
-    ledAvgINSec->SetLabelCaption(zh("平均流量/秒"));                    // 16
-    ledTotalIN->SetLabelCaption(zh("累计"));                            // 17
-    gbOUT->setTitle(zh("上传"));                                        // 18
-    ledOctOUTSec->SetLabelCaption(zh("当前流量/秒"));                   // 19
-    ledPeakOUTSec->SetLabelCaption(zh("峰值流量/秒"));                  // 20
-    ledAvgOUTSec->SetLabelCaption(zh("平均流量/秒"));                   // 21
-    ledTotalOUT->SetLabelCaption(zh("累计"));                           // 22
-    pc->setTabText(pc->indexOf(tsAbout), zh("关于"));                   // 23
-    Label1->setText(QStringLiteral("Brisvale"));                        // 24
-    Label1->adjustSize();
-    Label5->setText(zh("主页:"));                                       // 25
-    sizeToTextFromRight(Label5, Label5RightEdge);
-    Label6->setText(zh("邮箱:"));                                       // 26
-    RzURLLabel4->setText(QString::fromLatin1(ChineseHomePageAddress));  // 27
-    RzURLLabel4->SetTarget(QString::fromLatin1(ChineseHomePageAddress)); // 28
-    fitLinkToText(RzURLLabel4, HomeLinkWidth);
+    // The caption bar.
+    setWindowTitle(QStringLiteral("Brisvale"));
+    // The bottom bar; its two buttons below the visible area keep their captions.
+    BTNFreeze->setText(zh("暂停"));
+    BTNUnFreeze->setText(zh("继续"));
+    BTNExit->setText(zh("退出"));
+    cbOnTop->setText(zh("总在最前"));
+    // The pages' tabs.
+    for (const TPageEntry& entry : pages)
+        pc->setTabText(pc->indexOf(entry.page), entry.caption);
+    // The traffic page: the adapter's line.
+    ledAdapterDescription->SetLabelCaption(zh("适配器描述"));
+    ledMACAddress->SetLabelCaption(zh("MAC地址"));
+    ledSpeed->SetLabelCaption(zh("速度"));
+    // Its times.
+    gbTime->setTitle(zh("时间"));
+    ledStartedAt->SetLabelCaption(zh("开始时间:"));
+    ledActiveFor->SetLabelCaption(zh("持续时间:"));
+    // Its download figures.
+    gbIN->setTitle(zh("下载"));
+    ledOctInSec->SetLabelCaption(zh("当前流量/秒"));
+    ledPeakINSec->SetLabelCaption(zh("峰值流量/秒"));
+    ledAvgINSec->SetLabelCaption(zh("平均流量/秒"));
+    ledTotalIN->SetLabelCaption(zh("累计"));
+    // Its upload figures, with the same labels.
+    gbOUT->setTitle(zh("上传"));
+    ledOctOUTSec->SetLabelCaption(zh("当前流量/秒"));
+    ledPeakOUTSec->SetLabelCaption(zh("峰值流量/秒"));
+    ledAvgOUTSec->SetLabelCaption(zh("平均流量/秒"));
+    ledTotalOUT->SetLabelCaption(zh("累计"));
+    // The About page: the title, the captions of the two links, the home page's link.
+    Label1->setText(QStringLiteral("Brisvale"));
+    Label5->setText(zh("主页:"));
+    Label6->setText(zh("邮箱:"));
+    RzURLLabel4->setText(QString::fromLatin1(ChineseHomePageAddress));
+    RzURLLabel4->SetTarget(QString::fromLatin1(ChineseHomePageAddress));
+    tsAbout->FitToCaptions();
 }

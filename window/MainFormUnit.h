@@ -1,24 +1,30 @@
 #pragma once
-// The main window: its layout and start-up, the one-second poll cycle over the interface table,
-// the adapter list held by the tab strip, the detail view of the selected adapter, its commands,
-// and the Chinese captions.
+// The main window: its frame of pages and bottom bar, its start-up, the one-second poll cycle
+// over the interface table, the adapter list held by the traffic page's tab strip, the record on
+// show and the commands on it, and the Chinese captions. Each page's contents are a class of
+// their own (Page.h).
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QString>
 #include <QTabWidget>
 #include <QWidget>
 
+#include "AboutPage.h"
 #include "GlyphButton.h"
 #include "IPHLPAPI.h"
 #include "LabeledEdit.h"
+#include "Page.h"
 #include "TabSet.h"
 #include "Timer.h"
+#include "TrafficPage.h"
 #include "TrafficUnit.h"
 #include "URLLabel.h"
 
@@ -36,10 +42,11 @@ public:
     // Frame and pages.
     QFrame* pnlMain;
     QTabWidget* pc;
-    QWidget* tsTraffic;
-    QWidget* tsAbout;
+    TTrafficPage* tsTraffic;
+    TAboutPage* tsAbout;
     QFrame* pnlBottom;
 
+    // The pages' components, under the names they have always had on the window.
     // Traffic page.
     TTabSet* TrafficTabs;
     QGroupBox* GroupBox;
@@ -120,24 +127,38 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Whether the bottom bar shows with a page: its commands act on the record on show, so it
+    // shows with the pages that show that record.
+    enum class TBar { Shown, Hidden };
+    struct TPageEntry {
+        TPage* page;
+        QString caption;  // set at start-up over the layout's caption
+        TBar bar;
+    };
+    // Adds a page after the others, with its tab's layout caption and Chinese caption.
+    template <typename Page>
+    Page* addPage(Page* page, const char* layoutCaption, const char* caption, TBar bar)
+    {
+        addPageEntry(page, layoutCaption, caption, bar);
+        return page;
+    }
+    void addPageEntry(TPage* page, const char* layoutCaption, const char* caption, TBar bar);
+
     void buildFrame();
-    void buildTrafficPage();
-    void buildAboutPage();
+    void buildPages();
     void buildBottomBar();
     void setFocusOrder();
     void connectHandlers();
     void alignPanels();
-    void alignTrafficPage();
-    void alignGroupBox();
     void rebuildIndex();
 
     // Interface index -> tab position, an index over the adapter list kept only as a shortcut:
     // every hit is checked against the list itself, and a mismatch rebuilds it.
     std::unordered_map<DWORD, int> tabOfIndex;
     bool indexValid = false;
+    std::vector<TPageEntry> pages;
     std::unique_ptr<TPageControlStyle> pageStyle;
     bool centred = false;
 };

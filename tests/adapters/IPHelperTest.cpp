@@ -36,7 +36,7 @@ TEST_F(SnapshotTest, CopiesEveryRowWholeInPlatformOrderAndReplacesOldContents)
     ifTable().rows = {richRow(7), richRow(2), richRow(5)};
     TMIBIfArray array(5, makeIfRow(99));
 
-    GetIfTableArray(array);
+    EXPECT_TRUE(GetIfTableArray(array));
 
     ASSERT_EQ(array.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i)
@@ -69,7 +69,7 @@ TEST_F(SnapshotTest, AddressSnapshotAsksForSortedRowsAndKeepsTheirOrder)
     EXPECT_EQ(addrTable().calls[1].order, -1);
 }
 
-// Every way a snapshot can fail leaves the caller's array as it was.
+// Every way a snapshot can fail says so and leaves the caller's array as it was.
 struct FailureCase {
     const char* name;
     std::vector<ScriptedAnswer<MIB_IFROW>> script;
@@ -79,14 +79,14 @@ struct FailureCase {
 class SnapshotFailureTest : public SnapshotTest,
                             public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(SnapshotFailureTest, LeavesTheArrayAsItWasAndMakesNoFurtherCall)
+TEST_P(SnapshotFailureTest, AnswersNoSnapshotLeavesTheArrayAsItWasAndMakesNoFurtherCall)
 {
     for (const auto& answer : GetParam().script)
         ifTable().script.push_back(answer);
     ifTable().rows = {richRow(1)};  // what a further, unscripted call would see
     TMIBIfArray array = {makeIfRow(41), makeIfRow(42)};
 
-    GetIfTableArray(array);
+    EXPECT_FALSE(GetIfTableArray(array)) << "no snapshot taken";
 
     ASSERT_EQ(array.size(), 2u);
     EXPECT_EQ(array[0].dwIndex, 41u);
@@ -129,7 +129,7 @@ TEST_F(SnapshotTest, SecondCallGetsABufferOfExactlyTheSizeWrittenBack)
                                 std::nullopt});
     TMIBIfArray array;
 
-    GetIfTableArray(array);
+    EXPECT_TRUE(GetIfTableArray(array));
 
     ASSERT_EQ(ifTable().calls.size(), 2u);
     EXPECT_EQ(ifTable().calls[1].sizeIn, odd);
@@ -144,7 +144,7 @@ TEST_F(SnapshotTest, CountThatClaimsMoreRowsThanTheBufferHoldsIsCutToTheRowsThat
         {NO_ERROR, std::nullopt, std::vector{richRow(1), richRow(2)}, 0xFFFFFFFFu});
     TMIBIfArray array;
 
-    GetIfTableArray(array);
+    EXPECT_TRUE(GetIfTableArray(array));
 
     ASSERT_EQ(array.size(), 2u);
     EXPECT_TRUE(sameBytes(array[1], richRow(2)));
@@ -159,10 +159,10 @@ TEST_F(SnapshotTest, GrowingTableIsSeenWholeByTheNextSnapshot)
     };
     TMIBIfArray array;
 
-    GetIfTableArray(array);
+    EXPECT_FALSE(GetIfTableArray(array));
     EXPECT_TRUE(array.empty());
 
-    GetIfTableArray(array);
+    EXPECT_TRUE(GetIfTableArray(array));
     EXPECT_EQ(array.size(), 2u);
     EXPECT_EQ(ifTable().calls.size(), 4u);
 }

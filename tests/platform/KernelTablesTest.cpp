@@ -99,7 +99,9 @@ protected:
     TMIBIfArray interfaces(const NetNamespace& where)
     {
         TMIBIfArray rows;
-        EXPECT_TRUE(where.inside([&] { GetIfTableArray(rows); }));
+        bool taken = false;
+        EXPECT_TRUE(where.inside([&] { taken = GetIfTableArray(rows); }));
+        EXPECT_TRUE(taken) << "no snapshot";
         return rows;
     }
 
@@ -400,14 +402,16 @@ TEST_F(KernelTables, TheCoreRoutinesShowTheNamespacesInterfaces)
     TMIBIfArray rows;
     std::map<std::string, std::string> lookedUp;
     std::unique_ptr<TTraffic> record;
+    bool taken = false;
     ASSERT_TRUE(ns->inside([&] {
-        GetIfTableArray(rows);
+        taken = GetIfTableArray(rows);
         for (const auto& [name, index] : indexOf)
             lookedUp[name] = TTraffic::LookupIPAddress(index);
         if (const MIB_IFROW* va = rowNamed(rows, "va"))
             record = std::make_unique<TTraffic>(*va, nullptr);
     }));
 
+    EXPECT_TRUE(taken);
     std::map<std::string, DWORD> shown;
     for (const auto& row : rows)
         shown[nameOf(row)] = row.dwIndex;
@@ -539,10 +543,10 @@ TEST(PlatformCalls, AnOrdinaryUserReadsBothTables)
         if (setgid(nobody) != 0 || setuid(nobody) != 0 || geteuid() == 0)
             return false;
         TMIBIfArray interfaces;
-        GetIfTableArray(interfaces);
+        const bool taken = GetIfTableArray(interfaces);
         TMibIPAddrArray addresses;
         GetIPAddrTableArray(addresses);
-        return !interfaces.empty() && !addresses.empty();
+        return taken && !addresses.empty();
     }));
 }
 
@@ -595,8 +599,7 @@ TEST_F(KernelTables, AddressSnapshotsRightAfterOneAnswerFromItsDump)
                     return false;
             }
             TMIBIfArray interfaces;
-            GetIfTableArray(interfaces);
-            return interfaces.empty();
+            return !GetIfTableArray(interfaces) && interfaces.empty();
         });
     }));
     EXPECT_TRUE(answered);

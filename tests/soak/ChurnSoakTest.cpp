@@ -86,7 +86,9 @@ struct Known {
 
 // The figures of a record just before a poll cycle.
 struct Before {
-    DWORD secondsActive, inSamples, outSamples, totalIn, totalOut, lastIn, lastOut, inPerSec, outPerSec;
+    DWORD secondsActive, inSamples, outSamples;
+    std::uint64_t totalIn, totalOut;
+    DWORD lastIn, lastOut, inPerSec, outPerSec;
     bool running, connected, found;
 };
 
@@ -236,7 +238,7 @@ protected:
             ifTable().script.push_back({ERROR_INSUFFICIENT_BUFFER, static_cast<ULONG>(rng() % sizeof(DWORD)), {}, {}});
             note("snapshot: size below the count");
             return {};
-        case 6:  // the table grew between the two calls: no retry, an empty snapshot
+        case 6:  // the table grew between the two calls: no retry, no snapshot
             if (rows.empty())
                 return {};
             ifTable().script.push_back({ERROR_INSUFFICIENT_BUFFER, whole - static_cast<ULONG>(sizeof(MIB_IFROW)), {}, {}});
@@ -334,6 +336,19 @@ protected:
 
         for (const TTraffic* record : old) {
             const Before& was = before.at(const_cast<TTraffic*>(record));
+            if (seen.empty()) {
+                // No snapshot (a table without rows is none): the cycle changes no record.
+                EXPECT_EQ(record->Connected, was.connected);
+                EXPECT_EQ(record->Running, was.running);
+                EXPECT_EQ(record->Found, was.found);
+                EXPECT_EQ(record->SecondsActive, was.secondsActive);
+                EXPECT_EQ(record->InPerSec, was.inPerSec);
+                EXPECT_EQ(record->TotalIn, was.totalIn);
+                EXPECT_EQ(record->TotalOut, was.totalOut);
+                EXPECT_EQ(record->LastInOctets, was.lastIn);
+                EXPECT_EQ(record->LastOutOctets, was.lastOut);
+                continue;
+            }
             const auto hit = rowsOf.find(record->InterfaceIndex);
             if (hit == rowsOf.end()) {
                 EXPECT_FALSE(record->Connected);
@@ -359,8 +374,8 @@ protected:
                 // Differences modulo 2^32, across a wrap and after a counter set back alike.
                 EXPECT_EQ(record->InPerSec, static_cast<DWORD>(row.dwInOctets - was.lastIn));
                 EXPECT_EQ(record->OutPerSec, static_cast<DWORD>(row.dwOutOctets - was.lastOut));
-                EXPECT_EQ(record->TotalIn, static_cast<DWORD>(was.totalIn + record->InPerSec));
-                EXPECT_EQ(record->TotalOut, static_cast<DWORD>(was.totalOut + record->OutPerSec));
+                EXPECT_EQ(record->TotalIn, was.totalIn + record->InPerSec);
+                EXPECT_EQ(record->TotalOut, was.totalOut + record->OutPerSec);
                 EXPECT_EQ(record->LastInOctets, row.dwInOctets);
                 EXPECT_EQ(record->LastOutOctets, row.dwOutOctets);
                 EXPECT_EQ(record->Speed, row.dwSpeed);

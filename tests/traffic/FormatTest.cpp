@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <string>
+
 #include "TrafficUnit.h"
 
 namespace {
@@ -8,8 +12,8 @@ const TFormatSettings english{",", "."};
 const TFormatSettings german{".", ","};
 
 struct QuantityCase {
-    std::string (*format)(DWORD, const TFormatSettings&);
-    DWORD value;
+    std::function<std::string(std::uint64_t, const TFormatSettings&)> format;
+    std::uint64_t value;
     const char* text;
 };
 
@@ -45,6 +49,28 @@ INSTANTIATE_TEST_SUITE_P(
                       QuantityCase{FormatBytes, 1u << 30, "1.00 GB"},
                       QuantityCase{FormatBytes, 3u << 29, "1.50 GB"},
                       QuantityCase{FormatBytes, maxValue, "4.00 GB"}),
+    valueName);
+
+constexpr std::uint64_t KiB = 1024;
+constexpr std::uint64_t GiB = KiB * KiB * KiB;
+constexpr std::uint64_t TiB = GiB * KiB;
+constexpr std::uint64_t PiB = TiB * KiB;
+
+// Totals are 64-bit: past GB the steps of 1024 go on to TB and PB, which has no bound above.
+INSTANTIATE_TEST_SUITE_P(
+    LargeBytes, QuantityTextTest,
+    ::testing::Values(QuantityCase{FormatBytes, 4 * GiB, "4.00 GB"},
+                      QuantityCase{FormatBytes, 5 * GiB + GiB / 8, "5.13 GB"},  // 5.125
+                      QuantityCase{FormatBytes, TiB - 1, "1,024.00 GB"},
+                      QuantityCase{FormatBytes, TiB, "1.00 TB"},
+                      QuantityCase{FormatBytes, TiB + TiB / 8, "1.13 TB"},  // 1.125: a half goes up
+                      QuantityCase{FormatBytes, TiB + TiB / 8 - 1, "1.12 TB"},  // just below the half
+                      QuantityCase{FormatBytes, 3 * TiB / 2, "1.50 TB"},
+                      QuantityCase{FormatBytes, PiB - 1, "1,024.00 TB"},
+                      QuantityCase{FormatBytes, PiB, "1.00 PB"},
+                      QuantityCase{FormatBytes, 1000 * PiB, "1,000.00 PB"},
+                      QuantityCase{FormatBytes, 1024 * PiB, "1,024.00 PB"},
+                      QuantityCase{FormatBytes, 0xFFFF'FFFF'FFFF'FFFFu, "16,384.00 PB"}),
     valueName);
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "PlatformDouble.h"
@@ -61,8 +64,10 @@ TEST_F(TrafficTest, NewRecordIsConnectedRunningAndZeroed)
     EXPECT_EQ(t.StartedAt, now_);
     EXPECT_EQ(t.LastInOctets, 500u);
     EXPECT_EQ(t.LastOutOctets, 600u);
-    for (DWORD v : {t.InPerSec, t.TotalIn, t.PeakInSec, t.InSamples, t.AvgInSec, t.OutPerSec,
-                    t.TotalOut, t.PeakOutSec, t.OutSamples, t.AvgOutSec, t.SecondsActive})
+    const std::initializer_list<std::uint64_t> figures = {
+        t.InPerSec, t.TotalIn,    t.PeakInSec,  t.InSamples, t.AvgInSec,    t.OutPerSec,
+        t.TotalOut, t.PeakOutSec, t.OutSamples, t.AvgOutSec, t.SecondsActive};
+    for (std::uint64_t v : figures)
         EXPECT_EQ(v, 0u);
     EXPECT_FALSE(t.Found);
     EXPECT_FALSE(t.OnFreeze);
@@ -184,16 +189,60 @@ INSTANTIATE_TEST_SUITE_P(Wraps, CounterWrapTest,
                                            WrapCase{"Unchanged", 0xFFFFFFFFu, 0xFFFFFFFFu, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TrafficTest, TotalWrapsAndAverageFollowsTheWrappedTotal)
+// Samples of up to 2^32 - 1 bytes each: the totals add up past 2^32 and 2^40 without wrapping,
+// and the averages are taken from those whole totals.
+struct LongRunCase {
+    const char* name;
+    std::vector<std::pair<DWORD, int>> samples;  // bytes per sample, number of such samples
+    std::uint64_t total;
+    DWORD counted;
+    DWORD average;
+};
+
+class LongRunTest : public TrafficTest, public ::testing::WithParamInterface<LongRunCase> {};
+
+TEST_P(LongRunTest, TotalsGoOnPast32BitsAndTheAverageFollowsThem)
 {
-    auto t = make(0, 0);
-    t->NewValues(0xFFFFFFF0u, 0, 0);
-    t->NewValues(0xFFFFFFF0u + 0x20u, 0, 0);  // 0x20 more, the counter wrapped
-    EXPECT_EQ(t->TotalIn, 0x10u);
-    EXPECT_EQ(t->InSamples, 2u);
-    EXPECT_EQ(t->AvgInSec, 8u);
-    EXPECT_EQ(t->PeakInSec, 0xFFFFFFF0u);
+    const DWORD start = 0xFFFFFF00u;  // the counters wrap on the first sample already
+    auto t = make(start, start);
+    DWORD reading = start;
+    for (const auto& [bytes, count] : GetParam().samples)
+        for (int i = 0; i < count; ++i) {
+            reading += bytes;
+            t->NewValues(reading, reading, 0);
+        }
+
+    EXPECT_EQ(t->TotalIn, GetParam().total);
+    EXPECT_EQ(t->TotalOut, GetParam().total);
+    EXPECT_EQ(t->InSamples, GetParam().counted);
+    EXPECT_EQ(t->AvgInSec, GetParam().average);
+    EXPECT_EQ(t->AvgOutSec, GetParam().average);
+    EXPECT_EQ(t->InPerSec, GetParam().samples.back().first);
+
+    t->ClearCounters();
+    EXPECT_EQ(t->TotalIn, 0u);
+    EXPECT_EQ(t->TotalOut, 0u);
+    t->NewValues(reading + 5, reading + 5, 0);
+    EXPECT_EQ(t->TotalIn, 5u);
+    EXPECT_EQ(t->AvgInSec, 5u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Totals, LongRunTest,
+    ::testing::Values(
+        LongRunCase{"Past2To32", {{0xFFFFFFF0u, 1}, {0x20u, 1}}, 0x1'0000'0010u, 2, 0x8000'0008u},
+        // A sample without traffic counts in neither the total nor the average.
+        LongRunCase{"Past2To40",
+                    {{0xFFFFFFFFu, 257}, {0, 3}, {1, 1}},
+                    0x100'FFFF'FF00u,
+                    258,
+                    4278320134u},
+        LongRunCase{"LargeAndSmallSamples",
+                    {{0xFFFFFFFFu, 1}, {1, 1}, {0xFFFFFFFFu, 1}, {1, 1}},
+                    0x2'0000'0000u,
+                    4,
+                    0x8000'0000u}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TrafficTest, FrozenSamplesCountTimeOnlyAndTheNextRunningSampleCarriesAllTraffic)
 {
@@ -229,8 +278,10 @@ TEST_F(TrafficTest, ClearRestartsStatisticsButKeepsReadingsAveragesAndSpeed)
 
     EXPECT_EQ(t->StartedAt, now_);
     EXPECT_EQ(t->GetActiveTime(), "00:00:00");
-    for (DWORD v : {t->SecondsActive, t->InSamples, t->OutSamples, t->TotalIn, t->TotalOut,
-                    t->InPerSec, t->OutPerSec, t->PeakInSec, t->PeakOutSec})
+    const std::initializer_list<std::uint64_t> cleared = {
+        t->SecondsActive, t->InSamples, t->OutSamples, t->TotalIn,  t->TotalOut,
+        t->InPerSec,      t->OutPerSec, t->PeakInSec,  t->PeakOutSec};
+    for (std::uint64_t v : cleared)
         EXPECT_EQ(v, 0u);
     EXPECT_EQ(t->AvgInSec, 150u);
     EXPECT_EQ(t->AvgOutSec, 60u);

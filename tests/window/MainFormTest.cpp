@@ -1,5 +1,6 @@
 // The main window driven as a user drives it, on the scripted interface table.
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -46,7 +47,7 @@ QString zh(const char* text)
     return QString::fromUtf8(text);
 }
 
-QString bytes(DWORD amount)
+QString bytes(std::uint64_t amount)
 {
     return QString::fromStdString(FormatBytes(amount));
 }
@@ -118,6 +119,15 @@ protected:
     }
 
     void cycle() { form->TimerTimer(form->Timer); }
+
+    // Every adapter gone at once. An empty table is no snapshot and changes no record, so the
+    // records are retired here as a cycle retires them, and the view redrawn as a cycle ends.
+    void retireAll()
+    {
+        for (int i = 0; i < form->TrafficTabs->Count(); ++i)
+            form->TrafficTabs->Object<TTraffic>(i)->SetDisconnected();
+        form->RefreshDisplay();
+    }
 
     QStringList tabCaptions() const
     {
@@ -565,17 +575,111 @@ TEST_F(MainFormTest, VanishedAdapterStaysDisconnectedEvenWhenItComesBack)
     EXPECT_EQ(form->ledOctInSec->text(), bytes(700));
 }
 
-TEST_F(MainFormTest, EmptyTableDisconnectsEveryRecordAndKeepsTheTabs)
+// A cycle that gets no snapshot changes no record; the next one samples as usual, carrying the
+// traffic since the last reading.
+TEST_F(MainFormTest, CycleWithoutASnapshotChangesNoRecord)
+{
+    using Answer = brisvale::testing::ScriptedAnswer<MIB_IFROW>;
+    using brisvale::testing::IfTableDouble;
+    const ULONG twoRows = IfTableDouble::sizeFor(2);
+    struct Case {
+        const char* name;
+        std::vector<Answer> script;
+    };
+    const Case cases[] = {
+        {"first call fails", {{ERROR_GEN_FAILURE, {}, {}, {}}}},
+        {"first call answers NO_ERROR", {{NO_ERROR, {}, {}, {}}}},
+        {"fill call fails", {{ERROR_INSUFFICIENT_BUFFER, twoRows, {}, {}}, {ERROR_GEN_FAILURE, {}, {}, {}}}},
+        {"table grew between the calls",
+         {{ERROR_INSUFFICIENT_BUFFER, twoRows, {}, {}},
+          {ERROR_INSUFFICIENT_BUFFER, IfTableDouble::sizeFor(3), {}, {}}}},
+        {"empty table",
+         {{ERROR_INSUFFICIENT_BUFFER, IfTableDouble::sizeFor(0), {}, {}},
+          {NO_ERROR, {}, std::vector<MIB_IFROW>{}, {}}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        start();
+        plug(A, 1000, 2000);
+        plug(B, 5000, 6000);
+        cycle();
+        row(A.index).dwInOctets += 300;
+        cycle();
+
+        struct Figures {
+            DWORD secondsActive, inPerSec, lastIn, lastOut;
+            std::uint64_t totalIn, totalOut;
+            bool found;
+        };
+        auto figures = [](const TTraffic* r) {
+            return Figures{r->SecondsActive, r->InPerSec, r->LastInOctets, r->LastOutOctets,
+                           r->TotalIn,       r->TotalOut, r->Found};
+        };
+        std::vector<Figures> before;
+        for (int i = 0; i < 2; ++i)
+            before.push_back(figures(form->TrafficTabs->Object<TTraffic>(i)));
+
+        row(A.index).dwInOctets += 400;
+        row(B.index).dwOutOctets += 700;
+        plug(C);  // gets its record from the next snapshot, not from this cycle
+        for (const Answer& answer : test.script)
+            ifTable().script.push_back(answer);
+        ifTable().calls.clear();
+        form->StatusText->clear();  // the redraw writes it again
+        cycle();
+
+        EXPECT_EQ(ifTable().calls.size(), test.script.size());
+        ASSERT_EQ(tabCaptions(), (QStringList{caption(1), caption(2)}));
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const TTraffic* record = form->TrafficTabs->Object<TTraffic>(i);
+            EXPECT_TRUE(record->Connected);
+            EXPECT_TRUE(record->Running);
+            const Figures now = figures(record);
+            EXPECT_EQ(now.secondsActive, before[i].secondsActive);
+            EXPECT_EQ(now.inPerSec, before[i].inPerSec);
+            EXPECT_EQ(now.lastIn, before[i].lastIn);
+            EXPECT_EQ(now.lastOut, before[i].lastOut);
+            EXPECT_EQ(now.totalIn, before[i].totalIn);
+            EXPECT_EQ(now.totalOut, before[i].totalOut);
+            EXPECT_EQ(now.found, before[i].found);
+        }
+        EXPECT_EQ(form->StatusText->text(), zh("连接, 运行"));
+        EXPECT_EQ(form->ledOctInSec->text(), bytes(300));
+        EXPECT_TRUE(form->Timer->Enabled());
+
+        cycle();
+        EXPECT_EQ(tabCaptions(), (QStringList{caption(1), caption(2), caption(3)}));
+        const TTraffic* a = form->TrafficTabs->Object<TTraffic>(0);
+        const TTraffic* b = form->TrafficTabs->Object<TTraffic>(1);
+        EXPECT_EQ(a->InPerSec, 400u);
+        EXPECT_EQ(a->TotalIn, 700u);
+        EXPECT_EQ(a->SecondsActive, 2u);
+        EXPECT_EQ(b->OutPerSec, 700u);
+        EXPECT_EQ(b->TotalOut, 700u);
+        EXPECT_EQ(form->ledOctInSec->text(), bytes(400));
+        EXPECT_EQ(form->ledTotalIN->text(), bytes(700));
+        EXPECT_EQ(form->StatusText->text(), zh("连接, 运行"));
+        stop();
+    }
+}
+
+TEST_F(MainFormTest, TotalsPast4GiBShowWhole)
 {
     plug(A);
-    plug(B);
     cycle();
-    ifTable().script.push_back({ERROR_NOT_SUPPORTED, {}, {}, {}});
+    for (int i = 0; i < 2; ++i) {
+        row(A.index).dwInOctets += 0xC0000000u;  // 3 GiB a cycle; the counter wraps
+        row(A.index).dwOutOctets += 0xC0000000u;
+        cycle();
+    }
+    row(A.index).dwOutOctets += 0x80000000u;
     cycle();
-    EXPECT_EQ(tabCaptions().size(), 2);
-    for (int i = 0; i < 2; ++i)
-        EXPECT_FALSE(form->TrafficTabs->Object<TTraffic>(i)->Connected);
-    EXPECT_EQ(form->StatusText->text(), zh("不连接, 不运行"));
+    // Beyond 32 bits: 6 GiB, not the 2 GiB left over modulo 2^32.
+    EXPECT_EQ(form->ledTotalIN->text(), bytes(std::uint64_t{6} << 30));
+    EXPECT_EQ(form->ledAvgINSec->text(), bytes(std::uint64_t{3} << 30));
+    EXPECT_EQ(form->ledTotalOUT->text(), bytes(std::uint64_t{8} << 30));
+    EXPECT_EQ(form->ledAvgOUTSec->text(), bytes(0xAAAAAAAAu));  // 8 GiB over three samples
 }
 
 TEST_F(MainFormTest, AdapterWithoutAddressKeepsItsFirstCaption)
@@ -709,7 +813,7 @@ TEST_F(MainFormTest, RemoveSelectsAsTheTableSays)
         cycle();
         probeRecords();
         ifTable().rows.clear();
-        cycle();
+        retireAll();
         if (test.removed != 0)
             clickTab(test.removed);
         pressFromKeyboard(form->RemoveInactiveButton);
@@ -735,7 +839,7 @@ TEST_F(MainFormTest, RemoveLeavingFewerThanTwoTabsEmptiesTheList)
         cycle();
         probeRecords();
         ifTable().rows.clear();
-        cycle();
+        retireAll();
         if (adapters == 2)
             clickTab(1);
         pressFromKeyboard(form->RemoveInactiveButton);

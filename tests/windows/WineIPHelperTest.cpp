@@ -106,7 +106,7 @@ protected:
 TEST_F(WineIPHelper, InterfaceTableHoldsLinuxInterfacesWithTheirHardwareAddresses)
 {
     TMIBIfArray rows;
-    GetIfTableArray(rows);
+    ASSERT_TRUE(GetIfTableArray(rows));
     ASSERT_FALSE(rows.empty());
 
     std::set<DWORD> linuxIndexes;
@@ -149,7 +149,7 @@ TEST_F(WineIPHelper, AddressTableHoldsLinuxIPv4Addresses)
 TEST_F(WineIPHelper, RecordOfEachInterfaceCarriesItsAddressTexts)
 {
     TMIBIfArray rows;
-    GetIfTableArray(rows);
+    ASSERT_TRUE(GetIfTableArray(rows));
     for (const LinuxInterface& nic : onLinux) {
         SCOPED_TRACE(nic.name);
         const MIB_IFROW* row = rowOf(rows, nic.index);

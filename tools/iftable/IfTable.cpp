@@ -27,8 +27,7 @@ std::string printableDescription(const MIB_IFROW& row)
 int main()
 {
     TMIBIfArray rows;
-    GetIfTableArray(rows);
-    if (rows.empty()) {
+    if (!GetIfTableArray(rows)) {
         std::fprintf(stderr, "The interface table could not be read or has no rows.\n");
         return 1;
     }

@@ -1,0 +1,51 @@
+#pragma once
+// The traffic page: the detail view of the record on show, the group box `GroupBox` with its
+// eleven value edits and the status line, above the adapter list's tab strip `TrafficTabs`.
+
+#include <vector>
+
+#include <QGroupBox>
+#include <QLabel>
+
+#include "LabeledEdit.h"
+#include "Page.h"
+#include "TabSet.h"
+
+class TTrafficPage : public TPage {
+    Q_OBJECT
+public:
+    explicit TTrafficPage(QWidget* parent);
+
+    TTabSet* TrafficTabs;
+    QGroupBox* GroupBox;
+    TLabeledEdit* ledAdapterDescription;
+    TLabeledEdit* ledMACAddress;
+    TLabeledEdit* ledSpeed;
+    QGroupBox* gbTime;
+    TLabeledEdit* ledStartedAt;
+    TLabeledEdit* ledActiveFor;
+    QGroupBox* gbIN;
+    TLabeledEdit* ledOctInSec;
+    TLabeledEdit* ledPeakINSec;
+    TLabeledEdit* ledAvgINSec;
+    TLabeledEdit* ledTotalIN;
+    QGroupBox* gbOUT;
+    TLabeledEdit* ledOctOUTSec;
+    TLabeledEdit* ledPeakOUTSec;
+    TLabeledEdit* ledAvgOUTSec;
+    TLabeledEdit* ledTotalOUT;
+    QLabel* StatusText;
+
+    // Writes the record's figures, times and status into the view, in the order of the elements;
+    // with none, empties the status line and all eleven value edits.
+    void ShowRecord(const TTraffic* record) override;
+    std::vector<QWidget*> FocusOrder() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void alignPage();
+    void alignGroupBox();
+};
