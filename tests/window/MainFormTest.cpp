@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
@@ -314,7 +315,8 @@ TEST_F(MainFormTest, ShowsChineseCaptionsAndNoEnglishLayoutText)
         {form->BTNExit->text(), "退出"},
         {form->cbOnTop->text(), "总在最前"},
         {form->pc->tabText(0), "流量监控"},
-        {form->pc->tabText(1), "关于"},
+        {form->pc->tabText(1), "历史"},
+        {form->pc->tabText(2), "关于"},
         {form->ledAdapterDescription->EditLabel()->text(), "适配器描述"},
         {form->ledMACAddress->EditLabel()->text(), "MAC地址"},
         {form->ledSpeed->EditLabel()->text(), "速度"},
@@ -331,6 +333,14 @@ TEST_F(MainFormTest, ShowsChineseCaptionsAndNoEnglishLayoutText)
         {form->ledPeakOUTSec->EditLabel()->text(), "峰值流量/秒"},
         {form->ledAvgOUTSec->EditLabel()->text(), "平均流量/秒"},
         {form->ledTotalOUT->EditLabel()->text(), "累计"},
+        {form->tsHistory->ledMonthIn->EditLabel()->text(), "本月下载"},
+        {form->tsHistory->ledMonthOut->EditLabel()->text(), "本月上传"},
+        {form->tsHistory->ledMonthTotal->EditLabel()->text(), "本月合计"},
+        {form->tsHistory->gridDays->horizontalHeaderItem(0)->text(), "日期"},
+        {form->tsHistory->gridMonths->horizontalHeaderItem(0)->text(), "月份"},
+        {form->tsHistory->gridDays->horizontalHeaderItem(1)->text(), "下载"},
+        {form->tsHistory->gridDays->horizontalHeaderItem(2)->text(), "上传"},
+        {form->tsHistory->gridMonths->horizontalHeaderItem(3)->text(), "合计"},
         {form->Label1->text(), "Brisvale"},
         {form->Label2->text(), "(Ver 2.4)"},
         {form->Label5->text(), "主页:"},
@@ -355,13 +365,18 @@ TEST_F(MainFormTest, ShowsChineseCaptionsAndNoEnglishLayoutText)
         texts << box->title();
     for (int i = 0; i < form->pc->count(); ++i)
         texts << form->pc->tabText(i);
+    for (auto* table : form->findChildren<QTableWidget*>())
+        for (int c = 0; c < table->columnCount(); ++c)
+            texts << table->horizontalHeaderItem(c)->text();
     texts << tabCaptions();
     const char* layoutTexts[] = {"Freeze",         "UnFreeze",        "Exit",          "Stay On Top",
                                  "Traffic monitor", "About...",       "Adapter description", "MAC Address",
                                  "Speed",          "Time:",           "Started at",    "Duration",
                                  "IN (download)",  "OUT (upload)",    "Traffic / second", "Peak / second",
                                  "Average / second", "TOTAL",         "HomePage:",     "EMail:",
-                                 "StatusText",     "https://brisvale.example/", "1", "2", "3"};
+                                 "StatusText",     "https://brisvale.example/", "1", "2", "3",
+                                 "History",        "This month: download", "upload", "total", "Date",
+                                 "Month",          "Download",        "Upload",        "Total"};
     for (const char* english : layoutTexts)
         EXPECT_FALSE(texts.contains(QString::fromLatin1(english))) << english;
 }
@@ -369,7 +384,7 @@ TEST_F(MainFormTest, ShowsChineseCaptionsAndNoEnglishLayoutText)
 TEST_F(MainFormTest, AboutPageHidesTheBarAndGrowsThePages)
 {
     QTabBar* pages = form->pc->tabBar();
-    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(1).center());
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(form->pc->indexOf(form->tsAbout)).center());
     ASSERT_EQ(form->pc->currentWidget(), form->tsAbout);
     EXPECT_FALSE(form->pnlBottom->isVisible());
     EXPECT_EQ(form->pnlMain->geometry(), QRect(0, 0, 491, 381));
@@ -403,7 +418,8 @@ TEST_F(MainFormTest, HomePageLinkOpensTheChinesePage)
         opened << url;
         return true;
     });
-    QTest::mouseClick(form->pc->tabBar(), Qt::LeftButton, {}, form->pc->tabBar()->tabRect(1).center());
+    QTest::mouseClick(form->pc->tabBar(), Qt::LeftButton, {},
+                      form->pc->tabBar()->tabRect(form->pc->indexOf(form->tsAbout)).center());
     QTest::mouseClick(form->RzURLLabel4, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(form->RzURLLabel1, Qt::LeftButton, {}, QPoint(5, 5));
     TRzURLLabel::SetOpener(previous);
