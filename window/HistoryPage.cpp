@@ -16,14 +16,15 @@ using brisvale::history::Amount;
 using brisvale::history::PeriodRow;
 
 constexpr int Margin = 8;
-constexpr int MessageTop = 4;
-constexpr int MessageHeight = 16;
+constexpr int AdapterTop = 3;
+constexpr int MessageTop = 19;
+constexpr int LineHeight = 16;
 // The month's three edits, their labels above them.
-constexpr int MonthTop = 40;
+constexpr int MonthTop = 52;
 constexpr int MonthEditWidth = 110;
 constexpr int MonthEditHeight = 19;
 constexpr int MonthEditStep = 120;
-constexpr int TablesTop = 66;
+constexpr int TablesTop = 78;
 constexpr int TablesGap = 6;
 // The days' table takes this share of the height the two tables have.
 constexpr double DaysShare = 0.55;
@@ -84,6 +85,7 @@ THistoryPage::THistoryPage(QWidget* parent, const brisvale::history::TrafficHist
     : TPage(parent, "tsHistory")
     , history(history)
 {
+    lblHistoryAdapter = plainLabel(this, "lblHistoryAdapter", QRect(), QString());
     lblHistoryMessage = plainLabel(this, "lblHistoryMessage", QRect(), QString());
     setTextColor(lblHistoryMessage, Red);
     QPalette message = lblHistoryMessage->palette();
@@ -131,12 +133,20 @@ void THistoryPage::refresh()
     if (history != nullptr && shownIndex)
         tables = history->tablesFor(*shownIndex);
     if (!tables) {
+        lblHistoryAdapter->clear();
         for (TLabeledEdit* edit : {ledMonthIn, ledMonthOut, ledMonthTotal})
             edit->clear();
         gridDays->setRowCount(0);
         gridMonths->setRowCount(0);
         return;
     }
+    std::string adapter = tables->adapter.name;
+    for (const std::string& part : {tables->adapter.mac, tables->description})
+        if (!part.empty())
+            adapter += "    " + part;
+    const QString adapterText = SystemText(adapter);
+    if (lblHistoryAdapter->text() != adapterText)
+        lblHistoryAdapter->setText(adapterText);
     writeValue(ledMonthIn, SystemText(FormatBytes(tables->monthTotal.rx)));
     writeValue(ledMonthOut, SystemText(FormatBytes(tables->monthTotal.tx)));
     writeValue(ledMonthTotal, SystemText(FormatBytes(tables->monthTotal.total())));
@@ -164,7 +174,8 @@ void THistoryPage::resizeEvent(QResizeEvent* event)
 void THistoryPage::alignPage()
 {
     const int width = this->width() - 2 * Margin;
-    lblHistoryMessage->setGeometry(Margin, MessageTop, width, MessageHeight);
+    lblHistoryAdapter->setGeometry(Margin, AdapterTop, width, LineHeight);
+    lblHistoryMessage->setGeometry(Margin, MessageTop, width, LineHeight);
     ledMonthIn->setGeometry(Margin, MonthTop, MonthEditWidth, MonthEditHeight);
     ledMonthOut->setGeometry(Margin + MonthEditStep, MonthTop, MonthEditWidth, MonthEditHeight);
     ledMonthTotal->setGeometry(Margin + 2 * MonthEditStep, MonthTop, MonthEditWidth, MonthEditHeight);

@@ -23,6 +23,8 @@ public:
     // The history may be none (the page then says so); it must outlive the page.
     THistoryPage(QWidget* parent, const brisvale::history::TrafficHistory* history);
 
+    // The adapter on show: its name, hardware address and description.
+    QLabel* lblHistoryAdapter;
     QLabel* lblHistoryMessage;
     TLabeledEdit* ledMonthIn;
     TLabeledEdit* ledMonthOut;

@@ -132,6 +132,7 @@ TEST_F(HistoryPageTest, ShowsTheAdapterOnShowNewestFirstAndUpdatesEveryCycle)
 
     THistoryPage* page = form->tsHistory;
     EXPECT_EQ(page->lblHistoryMessage->text(), QString());
+    EXPECT_EQ(page->lblHistoryAdapter->text(), QStringLiteral("ea"));
     EXPECT_EQ(page->ledMonthIn->text(), bytes(8000));
     EXPECT_EQ(page->ledMonthOut->text(), bytes(1000));
     EXPECT_EQ(page->ledMonthTotal->text(), bytes(9000));
@@ -151,6 +152,7 @@ TEST_F(HistoryPageTest, ShowsTheAdapterOnShowNewestFirstAndUpdatesEveryCycle)
 
     // The other adapter's tables when its tab is selected.
     form->TrafficTabs->SetTabIndex(1);
+    EXPECT_EQ(page->lblHistoryAdapter->text(), QStringLiteral("eb"));
     EXPECT_EQ(page->ledMonthIn->text(), bytes(77));
 }
 
