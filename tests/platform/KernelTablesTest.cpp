@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -27,12 +29,15 @@
 #include "IPHelper.h"
 #include "NetNamespace.h"
 #include "TrafficUnit.h"
+#include "UntouchedBuffer.h"
 
 namespace brisvale::platform {
 namespace {
 
 using nlohmann::json;
+using testing::isUntouched;
 using testing::NetNamespace;
+using testing::untouchedBuffer;
 
 std::string nameOf(const MIB_IFROW& row)
 {
@@ -292,37 +297,78 @@ TEST_F(KernelTables, TrafficAcrossAVethPairShowsInBothEndsCounters)
     EXPECT_EQ(vb1->dwOutOctets, static_cast<DWORD>(vbKernel.txBytes));
 }
 
-TEST_F(KernelTables, AFillCallSizedBeforeInterfacesWereAddedGetsTheNewSize)
+// A fill call with the size a size call gave before the table grew: the new size, and not a byte
+// of the buffer written; that size then gets the whole table.
+TEST_F(KernelTables, AFillCallSizedBeforeTheTableGrewGetsTheNewSize)
 {
-    ipAll(*ns, {"link add e0 type veth peer name e0p"});
-    DWORD sizeStatus = 0;
-    DWORD fillStatus = 0;
-    DWORD refillStatus = 0;
-    ULONG sizedBefore = 0;
-    ULONG sizeAfter = 0;
-    DWORD entries = 0;
-    bool untouched = false;
-    ASSERT_TRUE(ns->inside([&] {
-        sizeStatus = GetIfTable(nullptr, &sizedBefore, BOOL_FALSE);
-        for (const std::string name : {"e1", "e2"})
-            ns->ip("link add " + name + " type veth peer name " + name + "p");
-        std::vector<std::byte> buffer(sizedBefore, std::byte{0xCD});
-        sizeAfter = sizedBefore;
-        fillStatus = GetIfTable(reinterpret_cast<PMIB_IFTABLE>(buffer.data()), &sizeAfter, BOOL_FALSE);
-        untouched = std::all_of(buffer.begin(), buffer.end(), [](std::byte b) { return b == std::byte{0xCD}; });
+    struct Case {
+        const char* table;
+        std::vector<std::string> before;  // commands before the size call
+        std::vector<std::string> growth;  // commands between the size and the fill call
+        DWORD (*call)(std::byte* buffer, ULONG* size);
+        std::size_t rowSize;
+        DWORD rowsBefore;
+        DWORD rowsAfter;
+    };
+    const auto interfaceTable = [](std::byte* buffer, ULONG* size) {
+        return GetIfTable(reinterpret_cast<PMIB_IFTABLE>(buffer), size, BOOL_FALSE);
+    };
+    const auto addressTable = [](std::byte* buffer, ULONG* size) {
+        return GetIpAddrTable(reinterpret_cast<PMIB_IPADDRTABLE>(buffer), size, BOOL_TRUE_ALL_BITS);
+    };
+    const Case cases[] = {
+        // lo, e0, e0p; then e1, e1p, e2, e2p
+        {"interfaces",
+         {"link add e0 type veth peer name e0p"},
+         {"link add e1 type veth peer name e1p", "link add e2 type veth peer name e2p"},
+         interfaceTable,
+         sizeof(MIB_IFROW),
+         3,
+         7},
+        {"addresses",
+         {"link add d0 type veth peer name d1", "addr add 10.5.0.1/24 dev d0"},
+         {"addr add 10.5.0.2/24 dev d0"},
+         addressTable,
+         sizeof(MIB_IPADDRROW),
+         1,
+         2},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.table);
+        ns.reset();
+        ns = std::make_unique<NetNamespace>("a");
+        ASSERT_TRUE(ns->created());
+        for (const std::string& command : test.before)
+            ASSERT_TRUE(ns->ip(command)) << command;
+        DWORD sizeStatus = 0;
+        DWORD fillStatus = 0;
+        DWORD refillStatus = 0;
+        ULONG sizedBefore = 0;
+        ULONG sizeAfter = 0;
+        DWORD entries = 0;
+        bool untouched = false;
+        ASSERT_TRUE(ns->inside([&] {
+            sizeStatus = test.call(nullptr, &sizedBefore);
+            for (const std::string& command : test.growth)
+                ns->ip(command);
+            std::vector<std::byte> buffer = untouchedBuffer(sizedBefore);
+            sizeAfter = sizedBefore;
+            fillStatus = test.call(buffer.data(), &sizeAfter);
+            untouched = isUntouched(buffer);
 
-        std::vector<std::byte> larger(sizeAfter);
-        ULONG size = sizeAfter;
-        refillStatus = GetIfTable(reinterpret_cast<PMIB_IFTABLE>(larger.data()), &size, BOOL_FALSE);
-        std::memcpy(&entries, larger.data(), sizeof entries);
-    }));
-    EXPECT_EQ(sizeStatus, ERROR_INSUFFICIENT_BUFFER);
-    EXPECT_EQ(sizedBefore, sizeof(DWORD) + 3 * sizeof(MIB_IFROW));  // lo, e0, e0p
-    EXPECT_EQ(fillStatus, ERROR_INSUFFICIENT_BUFFER);
-    EXPECT_EQ(sizeAfter, sizedBefore + 4 * sizeof(MIB_IFROW));
-    EXPECT_TRUE(untouched);
-    EXPECT_EQ(refillStatus, NO_ERROR);
-    EXPECT_EQ(entries, 7u);
+            std::vector<std::byte> larger(sizeAfter);
+            ULONG size = sizeAfter;
+            refillStatus = test.call(larger.data(), &size);
+            std::memcpy(&entries, larger.data(), sizeof entries);
+        }));
+        EXPECT_EQ(sizeStatus, ERROR_INSUFFICIENT_BUFFER);
+        EXPECT_EQ(sizedBefore, sizeof(DWORD) + test.rowsBefore * test.rowSize);
+        EXPECT_EQ(fillStatus, ERROR_INSUFFICIENT_BUFFER);
+        EXPECT_EQ(sizeAfter, sizedBefore + (test.rowsAfter - test.rowsBefore) * test.rowSize);
+        EXPECT_TRUE(untouched);
+        EXPECT_EQ(refillStatus, NO_ERROR);
+        EXPECT_EQ(entries, test.rowsAfter);
+    }
 }
 
 // One snapshot costs one dump: the fill call right after a size call answers from the size
@@ -367,24 +413,6 @@ TEST_F(KernelTables, AFillCallAnswersFromItsSizeCallsDumpAndOnlyOnce)
         EXPECT_EQ(status, NO_ERROR);
     EXPECT_EQ(reused, before);
     EXPECT_GE(fresh - before, 10u * (100 + 8 + 20 + 14));
-}
-
-TEST_F(KernelTables, AnAddressTableFillCallSizedBeforeAnAddressWasAddedGetsTheNewSize)
-{
-    ipAll(*ns, {"link add d0 type veth peer name d1", "addr add 10.5.0.1/24 dev d0"});
-    DWORD fillStatus = 0;
-    ULONG sizedBefore = 0;
-    ULONG sizeAfter = 0;
-    ASSERT_TRUE(ns->inside([&] {
-        GetIpAddrTable(nullptr, &sizedBefore, BOOL_TRUE_ALL_BITS);
-        ns->ip("addr add 10.5.0.2/24 dev d0");
-        std::vector<std::byte> buffer(sizedBefore);
-        sizeAfter = sizedBefore;
-        fillStatus = GetIpAddrTable(reinterpret_cast<PMIB_IPADDRTABLE>(buffer.data()), &sizeAfter, BOOL_TRUE_ALL_BITS);
-    }));
-    EXPECT_EQ(sizedBefore, sizeof(DWORD) + sizeof(MIB_IPADDRROW));
-    EXPECT_EQ(fillStatus, ERROR_INSUFFICIENT_BUFFER);
-    EXPECT_EQ(sizeAfter, sizedBefore + sizeof(MIB_IPADDRROW));
 }
 
 TEST_F(KernelTables, TheCoreRoutinesShowTheNamespacesInterfaces)
@@ -441,15 +469,15 @@ TEST(PlatformCalls, AnswerWithThePlatformsStatusCodes)
     EXPECT_EQ((needed - sizeof(DWORD)) % sizeof(MIB_IFROW), 0u);
 
     // One byte short: the size again, and not a byte of the buffer written.
-    std::vector<std::byte> small(needed - 1, std::byte{0xCD});
+    std::vector<std::byte> small = untouchedBuffer(needed - 1);
     ULONG size = needed - 1;
     EXPECT_EQ(GetIfTable(reinterpret_cast<PMIB_IFTABLE>(small.data()), &size, BOOL_FALSE), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(size, needed);
-    EXPECT_TRUE(std::all_of(small.begin(), small.end(), [](std::byte b) { return b == std::byte{0xCD}; }));
+    EXPECT_TRUE(isUntouched(small));
 
     // Enough: the table, sorted by index when asked, and nothing written past it. The buffer
     // starts at an odd address: rows are copied, not assigned.
-    std::vector<std::byte> storage(needed + 65, std::byte{0xCD});
+    std::vector<std::byte> storage = untouchedBuffer(needed + 65);
     std::byte* buffer = storage.data() + 1;
     size = needed;
     ASSERT_EQ(GetIfTable(reinterpret_cast<PMIB_IFTABLE>(buffer), &size, BOOL_TRUE_ALL_BITS), NO_ERROR);
@@ -457,8 +485,7 @@ TEST(PlatformCalls, AnswerWithThePlatformsStatusCodes)
     DWORD entries = 0;
     std::memcpy(&entries, buffer, sizeof entries);
     EXPECT_EQ(sizeof(DWORD) + entries * sizeof(MIB_IFROW), needed);
-    EXPECT_TRUE(std::all_of(buffer + needed, storage.data() + storage.size(),
-                            [](std::byte b) { return b == std::byte{0xCD}; }));
+    EXPECT_TRUE(isUntouched({buffer + needed, storage.data() + storage.size()}));
     std::vector<MIB_IFROW> rows(entries);
     std::memcpy(rows.data(), buffer + sizeof(DWORD), entries * sizeof(MIB_IFROW));
     EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.dwIndex < b.dwIndex; }));
@@ -523,11 +550,10 @@ TEST(PlatformCalls, ATableThatCannotBeReadIsAFailureThatWritesNothing)
         ULONG addrSize = 12345;
         const DWORD ifStatus = GetIfTable(nullptr, &ifSize, BOOL_FALSE);
         const DWORD addrStatus = GetIpAddrTable(nullptr, &addrSize, BOOL_TRUE_ALL_BITS);
-        std::vector<std::byte> buffer(1 << 16, std::byte{0xCD});
+        std::vector<std::byte> buffer = untouchedBuffer(1 << 16);
         ULONG bufferSize = static_cast<ULONG>(buffer.size());
         const DWORD fillStatus = GetIfTable(reinterpret_cast<PMIB_IFTABLE>(buffer.data()), &bufferSize, BOOL_FALSE);
-        const bool untouched =
-            std::all_of(buffer.begin(), buffer.end(), [](std::byte b) { return b == std::byte{0xCD}; });
+        const bool untouched = isUntouched(buffer);
         return ifStatus == ERROR_GEN_FAILURE && addrStatus == ERROR_GEN_FAILURE && fillStatus == ERROR_GEN_FAILURE &&
                ifSize == 12345 && addrSize == 12345 && bufferSize == buffer.size() && untouched;
     }));

@@ -27,6 +27,7 @@
 #include "GlyphButton.h"
 #include "MainFormUnit.h"
 #include "PlatformDouble.h"
+#include "ReleaseLedger.h"
 #include "ShownWindow.h"
 #include "TabSet.h"
 #include "Timer.h"
@@ -36,6 +37,7 @@ namespace {
 
 using brisvale::testing::addrTable;
 using brisvale::testing::ifTable;
+using brisvale::testing::ReleaseLedger;
 using brisvale::testing::ScriptedAnswer;
 
 std::uint64_t environmentNumber(const char* name, std::uint64_t fallback)
@@ -45,36 +47,6 @@ std::uint64_t environmentNumber(const char* name, std::uint64_t fallback)
         return fallback;
     return std::strtoull(text, nullptr, 0);
 }
-
-// Counts the releases of the records: each record carries one token in its OnUnFreeze handler,
-// and the token's destructor runs when the record's handler goes, that is when the record is
-// released.
-class ReleaseLedger {
-public:
-    struct Token {
-        Token(ReleaseLedger* ledger, int id) : ledger(ledger), id(id) {}
-        Token(const Token&) = delete;
-        Token& operator=(const Token&) = delete;
-        ~Token() { ++ledger->releases[static_cast<std::size_t>(id)]; }
-        ReleaseLedger* ledger;
-        int id;
-    };
-
-    // Fits a token into a record that has none yet; returns its id.
-    int track(TTraffic* record)
-    {
-        const int id = static_cast<int>(releases.size());
-        releases.push_back(0);
-        auto token = std::make_shared<Token>(this, id);
-        record->OnUnFreeze = [token, handler = std::move(record->OnUnFreeze)](TTraffic* sender) {
-            if (handler)
-                handler(sender);
-        };
-        return id;
-    }
-
-    std::vector<int> releases;  // per id
-};
 
 // What the test keeps about a record while it is in the list.
 struct Known {

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -20,45 +21,18 @@
 
 #include <QTest>
 
-#include "ErrorReport.h"
 #include "IPHelper.h"
 #include "MainFormUnit.h"
 #include "NetNamespace.h"
 #include "TabSet.h"
 #include "Timer.h"
+#include "TestSupport.h"
 #include "TrafficUnit.h"
 
 namespace {
 
 using brisvale::testing::NetNamespace;
-
-// Moves the calling thread, the window's thread, into a namespace and back again when it goes.
-class ThreadInNamespace {
-public:
-    explicit ThreadInNamespace(const std::string& name)
-    {
-        home_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int target = open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-        entered_ = home_ >= 0 && target >= 0 && setns(target, CLONE_NEWNET) == 0;
-        if (target >= 0)
-            close(target);
-    }
-    ~ThreadInNamespace()
-    {
-        if (entered_ && setns(home_, CLONE_NEWNET) != 0)
-            std::abort();  // the rest of the test program must not run in a namespace that is gone
-        if (home_ >= 0)
-            close(home_);
-    }
-    ThreadInNamespace(const ThreadInNamespace&) = delete;
-    ThreadInNamespace& operator=(const ThreadInNamespace&) = delete;
-
-    bool entered() const { return entered_; }
-
-private:
-    int home_ = -1;
-    bool entered_ = false;
-};
+using brisvale::testing::ThreadInNamespace;
 
 struct KernelLink {
     std::string name;
@@ -76,7 +50,7 @@ protected:
         ASSERT_TRUE(ns->ip("link set lo up"));
         inside = std::make_unique<ThreadInNamespace>(ns->name());
         ASSERT_TRUE(inside->entered());
-        previousReporter = SetErrorReporter([this](const QString& message) { reports << message; });
+        capture.emplace();
         form = std::make_unique<TMainForm>();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -85,9 +59,9 @@ protected:
     void TearDown() override
     {
         form.reset();
-        if (inside) {
-            SetErrorReporter(previousReporter);
-            EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+        if (capture) {
+            EXPECT_TRUE(capture->messages.isEmpty()) << capture->messages.join('\n').toStdString();
+            capture.reset();
         }
         inside.reset();
         ns.reset();
@@ -126,11 +100,8 @@ protected:
 
     std::unique_ptr<NetNamespace> ns;
     std::unique_ptr<ThreadInNamespace> inside;
+    std::optional<ReportCapture> capture;  // while the window lives in the namespace
     std::unique_ptr<TMainForm> form;
-    QStringList reports;
-
-private:
-    ErrorReporter previousReporter;
 };
 
 TEST_F(KernelChurn, VanishedInterfacesDisconnectAndNewOnesAppendLast)

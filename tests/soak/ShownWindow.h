@@ -9,15 +9,14 @@
 #include <QStringList>
 #include <QTest>
 
-#include "ErrorReport.h"
 #include "MainFormUnit.h"
 #include "PlatformDouble.h"
+#include "TestSupport.h"
 
 class ShownWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previousReporter = SetErrorReporter([this](const QString& message) { reports << message; });
         brisvale::testing::resetPlatform();
         form = std::make_unique<TMainForm>();
         form->show();
@@ -28,12 +27,9 @@ protected:
     {
         form.reset();
         brisvale::testing::resetPlatform();
-        SetErrorReporter(previousReporter);
     }
 
+    ReportCapture capture;
+    QStringList& reports = capture.messages;
     std::unique_ptr<TMainForm> form;
-    QStringList reports;
-
-private:
-    ErrorReporter previousReporter;
 };

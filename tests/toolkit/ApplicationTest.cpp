@@ -5,6 +5,7 @@
 #include <QEvent>
 
 #include "ErrorReport.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ TEST(ApplicationTest, AnErrorThatEscapesAHandlerIsReportedAndTheLoopGoesOn)
     char name[] = "toolkit_application_test", option[] = "-platform", platform[] = "offscreen";
     char* argv[] = {name, option, platform, nullptr};
     TApplication app(argc, argv);
-    QStringList reports;
-    const ErrorReporter previous = SetErrorReporter([&](const QString& m) { reports.append(m); });
+    ReportCapture capture;
+    const QStringList& reports = capture.messages;
 
     Failing failing;
     QEvent direct(QEvent::User);
@@ -42,8 +43,6 @@ TEST(ApplicationTest, AnErrorThatEscapesAHandlerIsReportedAndTheLoopGoesOn)
     QCoreApplication::processEvents();
     EXPECT_EQ(failing.handled, 3) << "the second posted event is still delivered";
     EXPECT_EQ(reports.size(), 3);
-
-    SetErrorReporter(previous);
 }
 
 } // namespace

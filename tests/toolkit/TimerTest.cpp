@@ -146,7 +146,7 @@ TEST_F(TimerTest, NoTickWhileTheErrorReportIsOnScreen)
 {
     int calls = 0;
     int ticksDuringReport = 0;
-    const ErrorReporter previous = SetErrorReporter([&](const QString&) {
+    ReportCapture capture([&](const QString&) {
         const int before = calls;
         QTest::qWait(5 * interval); // as the message box would
         ticksDuringReport += calls - before;
@@ -158,7 +158,6 @@ TEST_F(TimerTest, NoTickWhileTheErrorReportIsOnScreen)
     timer.SetEnabled(true);
     ASSERT_TRUE(waitUntil([&] { return calls >= 2; }));
     timer.SetEnabled(false);
-    SetErrorReporter(previous);
     EXPECT_EQ(ticksDuringReport, 0);
 }
 

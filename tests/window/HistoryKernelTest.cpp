@@ -3,9 +3,7 @@
 // window has closed normally.
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,6 +24,7 @@
 namespace {
 
 using brisvale::testing::NetNamespace;
+using brisvale::testing::ThreadInNamespace;
 
 constexpr const char* AppAddress = "198.51.100.1";
 constexpr const char* PeerAddress = "198.51.100.2";
@@ -34,33 +33,6 @@ constexpr std::uint16_t Port = 5000;
 constexpr std::uint64_t Headers = 14 + 20 + 8;
 // Room for the neighbour discovery (ARP) that the first datagrams cause.
 constexpr std::uint64_t Slack = 1024;
-
-// Moves the calling thread, the window's thread, into a namespace and back again when it goes.
-class ThreadInNamespace {
-public:
-    explicit ThreadInNamespace(const std::string& name)
-    {
-        home_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int target = open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-        entered_ = home_ >= 0 && target >= 0 && setns(target, CLONE_NEWNET) == 0;
-        if (target >= 0)
-            close(target);
-    }
-    ~ThreadInNamespace()
-    {
-        if (entered_ && setns(home_, CLONE_NEWNET) != 0)
-            std::abort();  // the rest of the test program must not run in a namespace that is gone
-        if (home_ >= 0)
-            close(home_);
-    }
-    ThreadInNamespace(const ThreadInNamespace&) = delete;
-    ThreadInNamespace& operator=(const ThreadInNamespace&) = delete;
-    bool entered() const { return entered_; }
-
-private:
-    int home_ = -1;
-    bool entered_ = false;
-};
 
 sockaddr_in endpoint(const char* address)
 {

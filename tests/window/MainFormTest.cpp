@@ -32,7 +32,9 @@
 #include "LocalClock.h"
 #include "MainFormUnit.h"
 #include "PlatformDouble.h"
+#include "ReleaseLedger.h"
 #include "TabSet.h"
+#include "TestSupport.h"
 #include "Timer.h"
 #include "TrafficUnit.h"
 #include "URLLabel.h"
@@ -64,14 +66,12 @@ protected:
     void SetUp() override
     {
         previousClock = SetLocalClock([this] { return clock; });
-        previousReporter = SetErrorReporter([this](const QString& message) { reports << message; });
         start();
     }
 
     void TearDown() override
     {
         stop();
-        SetErrorReporter(previousReporter);
         SetLocalClock(previousClock);
     }
 
@@ -167,15 +167,13 @@ protected:
         };
     }
 
-    // Puts a probe into every record in the list: its use count tells how many records live.
+    // Tracks every record in the list, so that the ledger tells how many of them live.
     void probeRecords()
     {
-        for (int i = 0; i < form->TrafficTabs->Count(); ++i) {
-            TTraffic* record = form->TrafficTabs->Object<TTraffic>(i);
-            record->OnUnFreeze = [probe = probe, handler = record->OnUnFreeze](TTraffic* sender) { handler(sender); };
-        }
+        for (int i = 0; i < form->TrafficTabs->Count(); ++i)
+            ledger.track(form->TrafficTabs->Object<TTraffic>(i));
     }
-    long liveRecords() const { return probe.use_count() - 1; }
+    long liveRecords() const { return ledger.live(); }
 
     QList<TLabeledEdit*> valueEdits() const
     {
@@ -188,14 +186,14 @@ protected:
     static bool shown(const QWidget* widget) { return !widget->isHidden(); }
 
     TDateTime clock = local_days{2024y / March / 5} + 10h + 20min + 30s;
+    ReportCapture capture;
+    QStringList& reports = capture.messages;
     std::unique_ptr<TMainForm> form;
-    QStringList reports;
     std::vector<int> changes;
-    std::shared_ptr<int> probe = std::make_shared<int>(0);
+    brisvale::testing::ReleaseLedger ledger;
 
 private:
     LocalClockSource previousClock;
-    ErrorReporter previousReporter;
 };
 
 const Adapter A{5, "Adapter A", 1};
