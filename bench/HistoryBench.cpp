@@ -24,7 +24,8 @@ struct Folder {
     std::filesystem::path path;
     Folder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brisvale-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "brisvale-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr)
             path = pattern;
     }
@@ -127,7 +128,8 @@ void BM_YearOf20Adapters(benchmark::State& state)
                 history.flush();
             }
         }
-        state.counters["file_bytes"] = double(std::filesystem::file_size(folder.path / "history.sqlite3"));
+        state.counters["file_bytes"] =
+            double(std::filesystem::file_size(folder.path / "history.sqlite3"));
     }
 }
 BENCHMARK(BM_YearOf20Adapters)->Iterations(1)->Unit(benchmark::kSecond);

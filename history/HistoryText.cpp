@@ -39,7 +39,8 @@ void appendTable(std::string& out, const char* periodCaption, const std::vector<
     out += padRight(periodCaption, PeriodWidth) + padLeft("下载", AmountWidth) +
            padLeft("上传", AmountWidth) + padLeft("合计", AmountWidth) + '\n';
     for (const PeriodRow& row : rows)
-        out += padRight(row.period, PeriodWidth) + padLeft(FormatBytes(row.bytes.rx, settings), AmountWidth) +
+        out += padRight(row.period, PeriodWidth) +
+               padLeft(FormatBytes(row.bytes.rx, settings), AmountWidth) +
                padLeft(FormatBytes(row.bytes.tx, settings), AmountWidth) +
                padLeft(FormatBytes(row.bytes.total(), settings), AmountWidth) + '\n';
 }
@@ -110,7 +111,8 @@ void appendRows(std::string& out, const char* periodKey, const std::vector<Perio
         out += i == 0 ? "" : ", ";
         out += "{\"";
         out += periodKey;
-        out += "\": " + jsonString(rows[i].period) + ", \"rx_bytes\": " + std::to_string(rows[i].bytes.rx) +
+        out += "\": " + jsonString(rows[i].period) +
+               ", \"rx_bytes\": " + std::to_string(rows[i].bytes.rx) +
                ", \"tx_bytes\": " + std::to_string(rows[i].bytes.tx) + '}';
     }
     out += ']';
@@ -126,7 +128,8 @@ std::string historyText(const std::vector<AdapterTables>& adapters, const std::s
         out += message + '\n';
     for (const AdapterTables& adapter : adapters) {
         out += out.empty() ? "" : "\n";
-        out += adapter.adapter.name + "  " + (adapter.adapter.mac.empty() ? "-" : adapter.adapter.mac);
+        out +=
+            adapter.adapter.name + "  " + (adapter.adapter.mac.empty() ? "-" : adapter.adapter.mac);
         if (!adapter.description.empty())
             out += "  " + adapter.description;
         out += '\n';
@@ -151,7 +154,8 @@ std::string historyJson(const std::vector<AdapterTables>& adapters, const std::s
                ", \"description\": " + jsonString(adapter.description) +
                ", \"month\": " + jsonString(adapter.month) +
                ", \"month_rx_bytes\": " + std::to_string(adapter.monthTotal.rx) +
-               ", \"month_tx_bytes\": " + std::to_string(adapter.monthTotal.tx) + ",\n   \"days\": ";
+               ", \"month_tx_bytes\": " + std::to_string(adapter.monthTotal.tx) +
+               ",\n   \"days\": ";
         appendRows(out, "day", adapter.days);
         out += ",\n   \"months\": ";
         appendRows(out, "month", adapter.months);

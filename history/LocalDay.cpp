@@ -24,7 +24,8 @@ int localDayNumber(system_clock::time_point time)
     std::tm local{};
     if (localtime_r(&seconds, &local) == nullptr)
         return static_cast<int>(floor<days>(time).time_since_epoch().count());
-    const year_month_day date{year{local.tm_year + 1900}, month{static_cast<unsigned>(local.tm_mon + 1)},
+    const year_month_day date{year{local.tm_year + 1900},
+                              month{static_cast<unsigned>(local.tm_mon + 1)},
                               day{static_cast<unsigned>(local.tm_mday)}};
     return static_cast<int>(sys_days{date}.time_since_epoch().count());
 }

@@ -89,13 +89,15 @@ std::string columnText(sqlite3_stmt* statement, int column)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     return text != nullptr
-               ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+               ? std::string(text,
+                             static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
                : std::string{};
 }
 
 void bindText(sqlite3_stmt* statement, int index, const std::string& text)
 {
-    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
+                      SQLITE_TRANSIENT);
 }
 
 // SQLite's integers are signed 64-bit; no real amount comes near 2^63.
@@ -145,7 +147,8 @@ std::string utf8Of(std::u16string_view name)
         const char16_t c = name[i];
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
             name[i + 1] < 0xE000) {
-            appendUtf8(text, 0x10000 + ((char32_t{c} - 0xD800) << 10) + (char32_t{name[i + 1]} - 0xDC00));
+            appendUtf8(text,
+                       0x10000 + ((char32_t{c} - 0xD800) << 10) + (char32_t{name[i + 1]} - 0xDC00));
             ++i;
         } else if (c >= 0xD800 && c < 0xE000) {
             appendUtf8(text, 0xFFFD);
@@ -389,7 +392,8 @@ struct TrafficHistory::State {
             if (mode == Mode::Reader)
                 message = "History is read-only: " + why;
             else
-                off("History is off: cannot make the folder " + pathText(file.parent_path()) + ": " + why);
+                off("History is off: cannot make the folder " + pathText(file.parent_path()) +
+                    ": " + why);
             return;
         }
         std::filesystem::path lockFile = file;
@@ -414,7 +418,8 @@ struct TrafficHistory::State {
     bool openConnection(int flags, bool immutable = false)
     {
         sqlite3* raw = nullptr;
-        const std::string name = immutable ? uriOf(options.file) + "?immutable=1" : pathText(options.file);
+        const std::string name =
+            immutable ? uriOf(options.file) + "?immutable=1" : pathText(options.file);
         const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
         db.reset(raw);
         if (rc != SQLITE_OK) {
@@ -482,7 +487,8 @@ struct TrafficHistory::State {
             closeDb();
             std::string aside;
             if (!setAside(aside)) {
-                off("History is off: " + pathText(options.file) + " is damaged and cannot be moved aside");
+                off("History is off: " + pathText(options.file) +
+                    " is damaged and cannot be moved aside");
                 return;
             }
             note = "History file was damaged: kept as " + aside + ", a new one started";
@@ -513,19 +519,22 @@ struct TrafficHistory::State {
                 message = "History is read-only: the file comes from a newer Brisvale";
             return;
         }
-        upsertAdapter =
-            prepare(db.get(), "INSERT INTO adapters (name, mac, description) VALUES (?1, ?2, ?3) "
-                              "ON CONFLICT (name, mac) DO UPDATE SET description = excluded.description "
-                              "RETURNING id");
+        upsertAdapter = prepare(
+            db.get(), "INSERT INTO adapters (name, mac, description) VALUES (?1, ?2, ?3) "
+                      "ON CONFLICT (name, mac) DO UPDATE SET description = excluded.description "
+                      "RETURNING id");
         upsertDay = prepare(
-            db.get(), "INSERT INTO days (adapter_id, day, rx_bytes, tx_bytes) VALUES (?1, ?2, ?3, ?4) "
-                      "ON CONFLICT (adapter_id, day) DO UPDATE SET "
-                      "rx_bytes = rx_bytes + excluded.rx_bytes, tx_bytes = tx_bytes + excluded.tx_bytes "
-                      "RETURNING rowid");
+            db.get(),
+            "INSERT INTO days (adapter_id, day, rx_bytes, tx_bytes) VALUES (?1, ?2, ?3, ?4) "
+            "ON CONFLICT (adapter_id, day) DO UPDATE SET "
+            "rx_bytes = rx_bytes + excluded.rx_bytes, tx_bytes = tx_bytes + excluded.tx_bytes "
+            "RETURNING rowid");
         clearReadings = prepare(db.get(), "DELETE FROM last_counters");
-        saveReadings = prepare(db.get(), "INSERT INTO last_counters (boot_id, readings) VALUES (?1, ?2)");
-        addToDay = prepare(db.get(), "UPDATE days SET rx_bytes = rx_bytes + ?1, tx_bytes = tx_bytes + ?2 "
-                                     "WHERE rowid = ?3 AND adapter_id = ?4 AND day = ?5");
+        saveReadings =
+            prepare(db.get(), "INSERT INTO last_counters (boot_id, readings) VALUES (?1, ?2)");
+        addToDay =
+            prepare(db.get(), "UPDATE days SET rx_bytes = rx_bytes + ?1, tx_bytes = tx_bytes + ?2 "
+                              "WHERE rowid = ?3 AND adapter_id = ?4 AND day = ?5");
         if (!upsertAdapter || !upsertDay || !addToDay || !clearReadings || !saveReadings ||
             !prepareQueries() || !loadStored()) {
             off("History is off: " + std::string(sqlite3_errmsg(db.get())));
@@ -602,12 +611,14 @@ struct TrafficHistory::State {
         selectAdapter =
             prepare(db.get(), "SELECT id, description FROM adapters WHERE name = ?1 AND mac = ?2");
         selectDays =
-            prepare(db.get(), "SELECT day, rx_bytes, tx_bytes FROM days WHERE adapter_id = ?1 AND day >= ?2 "
-                              "ORDER BY day DESC");
-        selectMonths =
-            prepare(db.get(), "SELECT substr(day, 1, 7) AS month, sum(rx_bytes), sum(tx_bytes) FROM days "
-                              "WHERE adapter_id = ?1 AND day >= ?2 GROUP BY month ORDER BY month DESC");
-        selectAdapters = prepare(db.get(), "SELECT id, name, mac, description FROM adapters ORDER BY id");
+            prepare(db.get(),
+                    "SELECT day, rx_bytes, tx_bytes FROM days WHERE adapter_id = ?1 AND day >= ?2 "
+                    "ORDER BY day DESC");
+        selectMonths = prepare(
+            db.get(), "SELECT substr(day, 1, 7) AS month, sum(rx_bytes), sum(tx_bytes) FROM days "
+                      "WHERE adapter_id = ?1 AND day >= ?2 GROUP BY month ORDER BY month DESC");
+        selectAdapters =
+            prepare(db.get(), "SELECT id, name, mac, description FROM adapters ORDER BY id");
         return selectAdapter && selectDays && selectMonths && selectAdapters;
     }
 
@@ -618,7 +629,8 @@ struct TrafficHistory::State {
         sqlite3_stmt* adapters = selectAdapters.get();
         while (sqlite3_step(adapters) == SQLITE_ROW) {
             const AdapterKey key{columnText(adapters, 1), columnText(adapters, 2)};
-            storedAdapters[keyText(key)] = {sqlite3_column_int64(adapters, 0), columnText(adapters, 3)};
+            storedAdapters[keyText(key)] = {sqlite3_column_int64(adapters, 0),
+                                            columnText(adapters, 3)};
         }
         sqlite3_reset(adapters);
         Stmt readings = prepare(db.get(), "SELECT boot_id, readings FROM last_counters");
@@ -629,9 +641,11 @@ struct TrafficHistory::State {
         while (sqlite3_step(readings.get()) == SQLITE_ROW) {
             if (currentBoot.empty() || columnText(readings.get(), 0) != currentBoot)
                 continue;
-            const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(readings.get(), 1));
+            const auto* bytes =
+                static_cast<const unsigned char*>(sqlite3_column_blob(readings.get(), 1));
             const auto size = static_cast<std::size_t>(sqlite3_column_bytes(readings.get(), 1));
-            for (std::size_t at = 0; bytes != nullptr && at + ReadingSize <= size; at += ReadingSize)
+            for (std::size_t at = 0; bytes != nullptr && at + ReadingSize <= size;
+                 at += ReadingSize)
                 storedReadings[static_cast<std::int64_t>(readLittle(bytes + at, 8))] = {
                     static_cast<DWORD>(readLittle(bytes + at + 8, 4)),
                     static_cast<DWORD>(readLittle(bytes + at + 12, 4)),
@@ -645,7 +659,8 @@ struct TrafficHistory::State {
     // the one with its name and address, which starts counting from this reading.
     Slot& slotFor(const MIB_IFROW& row, int today)
     {
-        if (auto hit = byIndex.find(row.dwIndex); hit != byIndex.end() && hit->second->sameInterface(row))
+        if (auto hit = byIndex.find(row.dwIndex);
+            hit != byIndex.end() && hit->second->sameInterface(row))
             return *hit->second;
 
         const std::size_t length = nameLength(row.wszName);
@@ -701,7 +716,8 @@ struct TrafficHistory::State {
     void feed(std::span<const MIB_IFROW> rows)
     {
         const auto now = options.steadyClock();
-        if (mode == Mode::Reader && !options.readOnly && now - lastTakeOverTry >= options.batchInterval)
+        if (mode == Mode::Reader && !options.readOnly &&
+            now - lastTakeOverTry >= options.batchInterval)
             tryTakeOver(now);
         if (mode == Mode::Off)
             return;
@@ -710,8 +726,10 @@ struct TrafficHistory::State {
             Slot& slot = slotFor(row, today);
             if (mode != Mode::Writer)
                 continue;
-            // Unsigned 32-bit arithmetic: a counter that passed 2^32 - 1 still gives its difference.
-            const Amount amount{DWORD(row.dwInOctets - slot.lastIn), DWORD(row.dwOutOctets - slot.lastOut)};
+            // Unsigned 32-bit arithmetic: a counter that passed 2^32 - 1 still gives its
+            // difference.
+            const Amount amount{DWORD(row.dwInOctets - slot.lastIn),
+                                DWORD(row.dwOutOctets - slot.lastOut)};
             if (amount.rx != 0 || amount.tx != 0) {
                 slot.add(today, amount);
                 slot.lastIn = row.dwInOctets;
@@ -743,8 +761,8 @@ struct TrafficHistory::State {
         lastBatch = options.steadyClock();
         bool anything = false;
         for (const auto& slot : slots)
-            anything = anything || slot->id == 0 || slot->descriptionUnsaved || slot->readingsUnsaved ||
-                       !slot->pending.empty();
+            anything = anything || slot->id == 0 || slot->descriptionUnsaved ||
+                       slot->readingsUnsaved || !slot->pending.empty();
         if (!anything)
             return true;
 
@@ -902,7 +920,8 @@ struct TrafficHistory::State {
             sqlite3_bind_int64(days, 1, id);
             bindText(days, 2, dayText(firstDay));
             while (sqlite3_step(days) == SQLITE_ROW)
-                result.days.push_back({columnText(days, 0), {columnAmount(days, 1), columnAmount(days, 2)}});
+                result.days.push_back(
+                    {columnText(days, 0), {columnAmount(days, 1), columnAmount(days, 2)}});
             sqlite3_reset(days);
             sqlite3_stmt* months = selectMonths.get();
             sqlite3_bind_int64(months, 1, id);
@@ -912,7 +931,8 @@ struct TrafficHistory::State {
                     {columnText(months, 0), {columnAmount(months, 1), columnAmount(months, 2)}});
             sqlite3_reset(months);
         }
-        const auto addTo = [](std::vector<PeriodRow>& rows, const std::string& period, Amount amount) {
+        const auto addTo = [](std::vector<PeriodRow>& rows, const std::string& period,
+                              Amount amount) {
             auto at = std::find_if(rows.begin(), rows.end(),
                                    [&](const PeriodRow& r) { return r.period <= period; });
             if (at == rows.end() || at->period != period)
@@ -1032,18 +1052,21 @@ std::vector<AdapterTables> TrafficHistory::allTables() const
         std::vector<Row> rows;
         sqlite3_stmt* s = state_->selectAdapters.get();
         while (sqlite3_step(s) == SQLITE_ROW)
-            rows.push_back(
-                {sqlite3_column_int64(s, 0), {columnText(s, 1), columnText(s, 2)}, columnText(s, 3)});
+            rows.push_back({sqlite3_column_int64(s, 0),
+                            {columnText(s, 1), columnText(s, 2)},
+                            columnText(s, 3)});
         sqlite3_reset(s);
         for (const Row& row : rows) {
             const auto slot = state_->byKey.find(keyText(row.key));
             result.push_back(state_->tables(row.id, row.key, row.description,
-                                            slot != state_->byKey.end() ? slot->second : nullptr, today));
+                                            slot != state_->byKey.end() ? slot->second : nullptr,
+                                            today));
         }
         // Adapters this run has seen that no batch has written yet.
         for (const auto& slot : state_->slots)
             if (slot->id == 0 && state_->mode == Mode::Writer)
-                result.push_back(state_->tables(0, slot->key, slot->description, slot.get(), today));
+                result.push_back(
+                    state_->tables(0, slot->key, slot->description, slot.get(), today));
     } catch (...) {
         result.clear();
     }

@@ -59,14 +59,15 @@ void fillTable(QTableWidget* table, const std::vector<PeriodRow>& rows)
         table->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const PeriodRow& row = rows[static_cast<std::size_t>(r)];
-        const QString texts[] = {QString::fromStdString(row.period), SystemText(FormatBytes(row.bytes.rx)),
-                                 SystemText(FormatBytes(row.bytes.tx)),
-                                 SystemText(FormatBytes(row.bytes.total()))};
+        const QString texts[] = {
+            QString::fromStdString(row.period), SystemText(FormatBytes(row.bytes.rx)),
+            SystemText(FormatBytes(row.bytes.tx)), SystemText(FormatBytes(row.bytes.total()))};
         for (int c = 0; c < 4; ++c) {
             QTableWidgetItem* item = table->item(r, c);
             if (item == nullptr) {
                 item = new QTableWidgetItem;
-                item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+                item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter
+                                              : Qt::AlignRight | Qt::AlignVCenter);
                 if (c == 1)
                     item->setForeground(Red);
                 else if (c == 2)
@@ -82,8 +83,7 @@ void fillTable(QTableWidget* table, const std::vector<PeriodRow>& rows)
 }  // namespace
 
 THistoryPage::THistoryPage(QWidget* parent, const brisvale::history::TrafficHistory* history)
-    : TPage(parent, "tsHistory")
-    , history(history)
+    : TPage(parent, "tsHistory"), history(history)
 {
     lblHistoryAdapter = plainLabel(this, "lblHistoryAdapter", QRect(), QString());
     lblHistoryMessage = plainLabel(this, "lblHistoryMessage", QRect(), QString());
@@ -178,9 +178,11 @@ void THistoryPage::alignPage()
     lblHistoryMessage->setGeometry(Margin, MessageTop, width, LineHeight);
     ledMonthIn->setGeometry(Margin, MonthTop, MonthEditWidth, MonthEditHeight);
     ledMonthOut->setGeometry(Margin + MonthEditStep, MonthTop, MonthEditWidth, MonthEditHeight);
-    ledMonthTotal->setGeometry(Margin + 2 * MonthEditStep, MonthTop, MonthEditWidth, MonthEditHeight);
+    ledMonthTotal->setGeometry(Margin + 2 * MonthEditStep, MonthTop, MonthEditWidth,
+                               MonthEditHeight);
     const int tablesHeight = std::max(0, height() - TablesTop - Margin - TablesGap);
     const int daysHeight = static_cast<int>(tablesHeight * DaysShare);
     gridDays->setGeometry(Margin, TablesTop, width, daysHeight);
-    gridMonths->setGeometry(Margin, TablesTop + daysHeight + TablesGap, width, tablesHeight - daysHeight);
+    gridMonths->setGeometry(Margin, TablesTop + daysHeight + TablesGap, width,
+                            tablesHeight - daysHeight);
 }

@@ -37,8 +37,8 @@ public:
     std::vector<QWidget*> FocusOrder() const override;
 
     // The captions of the tables' columns: date, month, download, upload, total.
-    void SetColumnCaptions(const QString& date, const QString& month, const QString& in, const QString& out,
-                           const QString& total);
+    void SetColumnCaptions(const QString& date, const QString& month, const QString& in,
+                           const QString& out, const QString& total);
 
 protected:
     void showEvent(QShowEvent* event) override;

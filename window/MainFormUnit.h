@@ -18,8 +18,8 @@
 #include <QWidget>
 
 #include "AboutPage.h"
-#include "HistoryPage.h"
 #include "GlyphButton.h"
+#include "HistoryPage.h"
 #include "IPHLPAPI.h"
 #include "LabeledEdit.h"
 #include "Page.h"

@@ -32,9 +32,11 @@ int printHistory(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Brisvale, a network-traffic monitor"));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("history"),
-                      QStringLiteral("Print every adapter's traffic per day and month, and exit.")});
-    parser.addOption({QStringLiteral("json"), QStringLiteral("With --history: print JSON, amounts in bytes.")});
+    parser.addOption(
+        {QStringLiteral("history"),
+         QStringLiteral("Print every adapter's traffic per day and month, and exit.")});
+    parser.addOption(
+        {QStringLiteral("json"), QStringLiteral("With --history: print JSON, amounts in bytes.")});
     parser.process(application);
 
     brisvale::history::HistoryOptions options;

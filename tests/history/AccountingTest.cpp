@@ -66,10 +66,12 @@ TEST_F(HistoryTest, AddsCounterDifferencesPerDayAndMonth)
 TEST_F(HistoryTest, FileIsInWalModeWithTheDocumentedTables)
 {
     open()->flush();
-    EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM pragma_journal_mode WHERE journal_mode = 'wal'"), 1);
+    EXPECT_EQ(
+        queryInt(file(), "SELECT count(*) FROM pragma_journal_mode WHERE journal_mode = 'wal'"), 1);
     EXPECT_EQ(queryInt(file(), "SELECT version FROM schema_version"), 1);
-    EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
-                               "('adapters', 'days', 'last_counters', 'schema_version')"),
+    EXPECT_EQ(queryInt(file(),
+                       "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
+                       "('adapters', 'days', 'last_counters', 'schema_version')"),
               4);
 }
 
@@ -174,10 +176,13 @@ TEST_F(HistoryTest, AnAdapterIsItsNameAndHardwareAddress)
     cycle(*history, {adapterRow(Eth0, u"wan0", MacB, 3300, 330)});
     // The first adapter made again under another index: its counters start from nothing, and
     // counting goes on in its own rows without a jump.
-    cycle(*history, {adapterRow(9, u"eth0", MacA, 0, 0), adapterRow(Eth0, u"wan0", MacB, 3300, 330)});
-    cycle(*history, {adapterRow(9, u"eth0", MacA, 40, 4), adapterRow(Eth0, u"wan0", MacB, 3300, 330)});
+    cycle(*history,
+          {adapterRow(9, u"eth0", MacA, 0, 0), adapterRow(Eth0, u"wan0", MacB, 3300, 330)});
+    cycle(*history,
+          {adapterRow(9, u"eth0", MacA, 40, 4), adapterRow(Eth0, u"wan0", MacB, 3300, 330)});
     EXPECT_EQ(history->tablesFor(9)->adapter.name, "eth0");
-    EXPECT_EQ(history->tablesFor(Eth0)->adapter, (history::AdapterKey{"wan0", "02-0A-BC-3D-EF-02"}));
+    EXPECT_EQ(history->tablesFor(Eth0)->adapter,
+              (history::AdapterKey{"wan0", "02-0A-BC-3D-EF-02"}));
     EXPECT_FALSE(history->tablesFor(77).has_value());
     history->flush();
     const std::vector<DayRow> expected{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 1040, 104},
@@ -194,7 +199,8 @@ TEST_F(HistoryTest, CountsEveryCycleWhateverTheRecordsDoAndNothingForAMissingSna
     // A cycle without a snapshot feeds nothing; the next one carries everything since.
     cycle(*history, {});
     cycle(*history, {adapterRow(3, u"eth1", MacB, 70, 7)});
-    cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 500, 50), adapterRow(3, u"eth1", MacB, 90, 9)});
+    cycle(*history,
+          {adapterRow(Eth0, u"eth0", MacA, 500, 50), adapterRow(3, u"eth1", MacB, 90, 9)});
     history->flush();
     const std::vector<DayRow> expected{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 500, 50},
                                        {"eth1", "02-0A-BC-3D-EF-02", "2026-12-12", 90, 9}};
@@ -207,7 +213,8 @@ TEST_F(HistoryTest, RowsChangedByAnotherProgramAreRespected)
 {
     auto history = open();
     const auto rows = [](DWORD a, DWORD b) {
-        return std::vector{adapterRow(Eth0, u"eth0", MacA, a, 0), adapterRow(3, u"eth1", MacB, b, 0)};
+        return std::vector{adapterRow(Eth0, u"eth0", MacA, a, 0),
+                           adapterRow(3, u"eth1", MacB, b, 0)};
     };
     cycle(*history, rows(0, 0));
     wall -= hours(24);
@@ -217,21 +224,23 @@ TEST_F(HistoryTest, RowsChangedByAnotherProgramAreRespected)
     ASSERT_TRUE(history->flush());
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(other, "DELETE FROM days WHERE day = '2026-12-11'; VACUUM;", nullptr, nullptr, nullptr),
-        SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "DELETE FROM days WHERE day = '2026-12-11'; VACUUM;", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(other);
     cycle(*history, rows(111, 222));
     ASSERT_TRUE(history->flush());
-    EXPECT_EQ(readDays(file()), (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 101, 0},
-                                                     {"eth1", "02-0A-BC-3D-EF-02", "2026-12-12", 202, 0}}));
+    EXPECT_EQ(readDays(file()),
+              (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 101, 0},
+                                   {"eth1", "02-0A-BC-3D-EF-02", "2026-12-12", 202, 0}}));
     sqlite3_open(file().c_str(), &other);
     sqlite3_exec(other, "DELETE FROM days", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     cycle(*history, rows(112, 224));
     ASSERT_TRUE(history->flush());
-    EXPECT_EQ(readDays(file()), (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 1, 0},
-                                                     {"eth1", "02-0A-BC-3D-EF-02", "2026-12-12", 2, 0}}));
+    EXPECT_EQ(readDays(file()),
+              (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 1, 0},
+                                   {"eth1", "02-0A-BC-3D-EF-02", "2026-12-12", 2, 0}}));
 }
 
 TEST_F(HistoryTest, TotalsGoPast32Bits)
@@ -240,15 +249,15 @@ TEST_F(HistoryTest, TotalsGoPast32Bits)
     DWORD counter = 0;
     cycle(*history, {adapterRow(Eth0, u"eth0", MacA, counter, counter)});
     // Each step is 3.75 GiB: the 32-bit counter wraps nearly every cycle.
-    constexpr DWORD step = 0xF0000000;
+    constexpr DWORD Step = 0xF0000000;
     for (int i = 0; i < 10; ++i) {
-        counter += step;
+        counter += Step;
         cycle(*history, {adapterRow(Eth0, u"eth0", MacA, counter, counter)});
         if (i == 4)
             history->flush();
     }
     history->flush();
-    const std::uint64_t total = 10ull * step;
+    const std::uint64_t total = 10ull * Step;
     ASSERT_GT(total, 0xFFFFFFFFull);
     EXPECT_EQ(readDays(file()),
               (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", total, total}}));
@@ -263,7 +272,8 @@ TEST_F(HistoryTest, BatchesAtMostOnceABatchIntervalAndAtTheEnd)
         cycle(*history, {adapterRow(Eth0, u"eth0", MacA, DWORD(i * 10), 0)});
     EXPECT_TRUE(readDays(file()).empty());
     cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 600, 0)});  // a minute after the start
-    EXPECT_EQ(readDays(file()), (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 600, 0}}));
+    EXPECT_EQ(readDays(file()),
+              (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 600, 0}}));
     cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 610, 0)});
     EXPECT_EQ(readDays(file()).front().rx, 600u);
     // A normal end writes what is left.
@@ -310,7 +320,8 @@ TEST_F(HistoryTest, CarriesOverWithinOneBoot)
         cycle(second, {adapterRow(c.index, u"eth0", MacA, c.in, c.out)});
         EXPECT_EQ(second.tablesFor(c.index)->days.front().bytes, (Amount{c.rx, c.tx}));
         second.flush();
-        EXPECT_EQ(readDays(path).front(), (DayRow{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", c.rx, c.tx}));
+        EXPECT_EQ(readDays(path).front(),
+                  (DayRow{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", c.rx, c.tx}));
     }
 }
 
@@ -329,11 +340,13 @@ TEST_F(HistoryTest, CarryOverAfterALostBatchCountsEveryByteOnce)
         return 0;
     });
     ASSERT_EQ(status, 128 + SIGKILL);
-    EXPECT_EQ(readDays(file()), (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 100, 10}}));
+    EXPECT_EQ(readDays(file()),
+              (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 100, 10}}));
     auto history = open();
     cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 400, 40)});
     history->flush();
-    EXPECT_EQ(readDays(file()), (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 400, 40}}));
+    EXPECT_EQ(readDays(file()),
+              (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 400, 40}}));
 }
 
 TEST_F(HistoryTest, ASecondInstanceReadsAndTakesOverWhenTheFirstEnds)

@@ -55,7 +55,7 @@ void useAll(history::TrafficHistory& history)
 
 TEST_F(HistoryTest, AKillInTheMiddleOfABatchLeavesAFileWithEveryWholeBatch)
 {
-    constexpr int adapters = 2001;
+    constexpr int Adapters = 2001;
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
@@ -64,11 +64,11 @@ TEST_F(HistoryTest, AKillInTheMiddleOfABatchLeavesAFileWithEveryWholeBatch)
         close(ready[0]);
         auto history = open();
         DWORD counter = 0;
-        history->feed(manyAdapters(adapters, counter));
+        history->feed(manyAdapters(Adapters, counter));
         // Batch after batch, each adding 1000 bytes to every adapter, until killed.
         for (int batch = 0;; ++batch) {
             counter += 1000;
-            history->feed(manyAdapters(adapters, counter));
+            history->feed(manyAdapters(Adapters, counter));
             history->flush();
             if (batch == 0 && write(ready[1], "x", 1) != 1)
                 _exit(1);
@@ -82,11 +82,12 @@ TEST_F(HistoryTest, AKillInTheMiddleOfABatchLeavesAFileWithEveryWholeBatch)
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
 
-    EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM pragma_quick_check WHERE quick_check = 'ok'"), 1);
+    EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM pragma_quick_check WHERE quick_check = 'ok'"),
+              1);
     // Every batch is whole: all adapters have the same amount, a number of whole batches.
     const std::int64_t least = queryInt(file(), "SELECT min(rx_bytes) FROM days");
     EXPECT_EQ(queryInt(file(), "SELECT max(rx_bytes) FROM days"), least);
-    EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM days"), adapters);
+    EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM days"), Adapters);
     EXPECT_GE(least, 1000);
     EXPECT_EQ(least % 1000, 0);
     auto history = open();
@@ -101,7 +102,8 @@ TEST_F(HistoryTest, ADamagedFileIsKeptAsideAndANewOneStarted)
         std::function<void(const std::filesystem::path&)> damage;
     };
     const Case cases[] = {
-        {"not a database", [](const std::filesystem::path& f) { writeFile(f, std::string(8192, 'x')); }},
+        {"not a database",
+         [](const std::filesystem::path& f) { writeFile(f, std::string(8192, 'x')); }},
         {"a damaged page",
          [](const std::filesystem::path& f) {
              std::string bytes = readFile(f);
@@ -130,11 +132,13 @@ TEST_F(HistoryTest, ADamagedFileIsKeptAsideAndANewOneStarted)
         EXPECT_EQ(history->message(),
                   "History file was damaged: kept as history.sqlite3.damaged-20261212-120000, "
                   "a new one started");
-        EXPECT_EQ(readFile(file().parent_path() / "history.sqlite3.damaged-20261212-120000"), damaged);
+        EXPECT_EQ(readFile(file().parent_path() / "history.sqlite3.damaged-20261212-120000"),
+                  damaged);
         cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 0, 0)});
         cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 5, 5)});
         EXPECT_TRUE(history->flush());
-        EXPECT_EQ(readDays(file()), (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 5, 5}}));
+        EXPECT_EQ(readDays(file()),
+                  (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 5, 5}}));
     }
 }
 
@@ -170,7 +174,8 @@ TEST_F(HistoryTest, AFileThatCannotBeOpenedLeavesNoHistory)
 int withOwnMounts(const std::function<int()>& f)
 {
     return inChild([&] {
-        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             return 90;
         return f();
     });
@@ -235,7 +240,8 @@ TEST_F(HistoryTest, ALockedFileDelaysTheBatchAndLosesNothing)
     sqlite3_close(other);
     EXPECT_TRUE(history->flush());
     EXPECT_EQ(history->message(), "");
-    EXPECT_EQ(readDays(file()), (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 600, 60}}));
+    EXPECT_EQ(readDays(file()),
+              (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 600, 60}}));
 }
 
 TEST_F(HistoryTest, AFileLockedAtTheStartIsWrittenOnceFree)
@@ -252,7 +258,8 @@ TEST_F(HistoryTest, AFileLockedAtTheStartIsWrittenOnceFree)
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_TRUE(history->flush());
-    EXPECT_EQ(readDays(file()), (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 70, 7}}));
+    EXPECT_EQ(readDays(file()),
+              (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 70, 7}}));
 }
 
 TEST_F(HistoryTest, AFullDiskDelaysTheBatchAndLosesNothing)
@@ -274,8 +281,10 @@ TEST_F(HistoryTest, AFullDiskDelaysTheBatchAndLosesNothing)
         {
             const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
             const std::string block(4096, 'f');
-            while (write(fd, block.data(), block.size()) > 0) { }
-            while (write(fd, block.data(), 1) > 0) { }
+            while (write(fd, block.data(), block.size()) > 0) {
+            }
+            while (write(fd, block.data(), 1) > 0) {
+            }
             close(fd);
         }
         DWORD counter = 0;
@@ -296,7 +305,7 @@ TEST_F(HistoryTest, AFullDiskDelaysTheBatchAndLosesNothing)
             return 6;
         }
         history.reset();
-        if (queryInt(file(), "SELECT sum(rx_bytes) FROM days") != 200 * 20 * 1000)
+        if (queryInt(file(), "SELECT sum(rx_bytes) FROM days") != std::int64_t{200} * 20 * 1000)
             return 7;
         return 0;
     });

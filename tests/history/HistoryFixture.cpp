@@ -15,7 +15,8 @@ namespace brisvale::testing {
 
 TempDir::TempDir()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brisvale-history-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "brisvale-history-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr)
         path_ = pattern;
 }
@@ -48,12 +49,12 @@ ScopedTimeZone::~ScopedTimeZone()
     tzset();
 }
 
-std::chrono::system_clock::time_point utc(int year, unsigned month, unsigned day, int hour, int minute,
-                                          int second)
+std::chrono::system_clock::time_point utc(int year, unsigned month, unsigned day, int hour,
+                                          int minute, int second)
 {
     using namespace std::chrono;
-    return sys_days{
-               year_month_day{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}}} +
+    return sys_days{year_month_day{std::chrono::year{year}, std::chrono::month{month},
+                                   std::chrono::day{day}}} +
            hours{hour} + minutes{minute} + seconds{second};
 }
 
@@ -71,7 +72,8 @@ MIB_IFROW adapterRow(DWORD index, const std::u16string& name, const Mac& mac, DW
 
 std::ostream& operator<<(std::ostream& out, const DayRow& row)
 {
-    return out << row.name << '/' << row.mac << ' ' << row.day << " rx " << row.rx << " tx " << row.tx;
+    return out << row.name << '/' << row.mac << ' ' << row.day << " rx " << row.rx << " tx "
+               << row.tx;
 }
 
 namespace {
@@ -101,7 +103,8 @@ std::vector<DayRow> readDays(const std::filesystem::path& file)
         return t != nullptr ? std::string(t) : std::string{};
     };
     while (s != nullptr && sqlite3_step(s) == SQLITE_ROW)
-        rows.push_back({text(0), text(1), text(2), static_cast<std::uint64_t>(sqlite3_column_int64(s, 3)),
+        rows.push_back({text(0), text(1), text(2),
+                        static_cast<std::uint64_t>(sqlite3_column_int64(s, 3)),
                         static_cast<std::uint64_t>(sqlite3_column_int64(s, 4))});
     sqlite3_finalize(s);
     return rows;

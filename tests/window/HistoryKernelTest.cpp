@@ -62,7 +62,8 @@ int sendDatagrams(int fd, const char* to, int count, std::size_t size)
     const std::string payload(size, 'h');
     int sent = 0;
     for (int i = 0; i < count; ++i) {
-        if (sendto(fd, payload.data(), payload.size(), 0, reinterpret_cast<const sockaddr*>(&target),
+        if (sendto(fd, payload.data(), payload.size(), 0,
+                   reinterpret_cast<const sockaddr*>(&target),
                    sizeof target) == static_cast<ssize_t>(size))
             ++sent;
         // Room for the receiver, and for the first datagram's neighbour discovery.
@@ -82,10 +83,11 @@ Row adapterTotal(const std::filesystem::path& file, const std::string& name)
     sqlite3* db = nullptr;
     sqlite3_stmt* s = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db,
-                           "SELECT sum(rx_bytes), sum(tx_bytes) FROM days JOIN adapters ON id = adapter_id "
-                           "WHERE name = ?1",
-                           -1, &s, nullptr) == SQLITE_OK) {
+        sqlite3_prepare_v2(
+            db,
+            "SELECT sum(rx_bytes), sum(tx_bytes) FROM days JOIN adapters ON id = adapter_id "
+            "WHERE name = ?1",
+            -1, &s, nullptr) == SQLITE_OK) {
         sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
         if (sqlite3_step(s) == SQLITE_ROW)
             row = {static_cast<std::uint64_t>(sqlite3_column_int64(s, 0)),
@@ -104,7 +106,8 @@ TEST(HistoryKernelTest, UdpAcrossAVethPairIsInTheDaysRowAfterANormalExit)
     NetNamespace peer("history-peer");
     ASSERT_TRUE(app.created() && peer.created());
     for (const NetNamespace* ns : {&app, &peer})
-        ASSERT_TRUE(ns->exec("sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1"));
+        ASSERT_TRUE(ns->exec(
+            "sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1"));
     ASSERT_TRUE(app.ip("link add vh-app type veth peer name vh-peer netns " + peer.name()));
     ASSERT_TRUE(app.ip(std::string("addr add ") + AppAddress + "/24 dev vh-app"));
     ASSERT_TRUE(peer.ip(std::string("addr add ") + PeerAddress + "/24 dev vh-peer"));
@@ -128,7 +131,8 @@ TEST(HistoryKernelTest, UdpAcrossAVethPairIsInTheDaysRowAfterANormalExit)
         ASSERT_GE(appSocket, 0);
         brisvale::history::HistoryOptions options;
         options.file = file;
-        auto form = std::make_unique<TMainForm>(nullptr, std::make_unique<brisvale::history::TrafficHistory>(options));
+        auto form = std::make_unique<TMainForm>(
+            nullptr, std::make_unique<brisvale::history::TrafficHistory>(options));
         form->PollAdapters();  // counting starts from the counters read here
         EXPECT_EQ(sendDatagrams(appSocket, PeerAddress, Sent, SentSize), Sent);
         EXPECT_EQ(sendDatagrams(peerSocket, AppAddress, Received, ReceivedSize), Received);

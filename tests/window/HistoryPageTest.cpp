@@ -86,7 +86,8 @@ protected:
     void showPage(QWidget* page)
     {
         QTabBar* tabs = form->pc->tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(form->pc->indexOf(page)).center());
+        QTest::mouseClick(tabs, Qt::LeftButton, {},
+                          tabs->tabRect(form->pc->indexOf(page)).center());
         ASSERT_EQ(form->pc->currentWidget(), page);
     }
     QStringList tableRow(QTableWidget* table, int r)
@@ -137,17 +138,21 @@ TEST_F(HistoryPageTest, ShowsTheAdapterOnShowNewestFirstAndUpdatesEveryCycle)
     EXPECT_EQ(page->ledMonthOut->text(), bytes(1000));
     EXPECT_EQ(page->ledMonthTotal->text(), bytes(9000));
     ASSERT_EQ(page->gridDays->rowCount(), 2);
-    EXPECT_EQ(tableRow(page->gridDays, 0), (QStringList{"2026-12-13", bytes(5000), bytes(0), bytes(5000)}));
-    EXPECT_EQ(tableRow(page->gridDays, 1), (QStringList{"2026-12-12", bytes(3000), bytes(1000), bytes(4000)}));
+    EXPECT_EQ(tableRow(page->gridDays, 0),
+              (QStringList{"2026-12-13", bytes(5000), bytes(0), bytes(5000)}));
+    EXPECT_EQ(tableRow(page->gridDays, 1),
+              (QStringList{"2026-12-12", bytes(3000), bytes(1000), bytes(4000)}));
     ASSERT_EQ(page->gridMonths->rowCount(), 1);
-    EXPECT_EQ(tableRow(page->gridMonths, 0), (QStringList{"2026-12", bytes(8000), bytes(1000), bytes(9000)}));
+    EXPECT_EQ(tableRow(page->gridMonths, 0),
+              (QStringList{"2026-12", bytes(8000), bytes(1000), bytes(9000)}));
 
     // Today's row follows every cycle, also while the record on show is frozen.
     QTest::mouseClick(form->BTNFreeze, Qt::LeftButton);
     ASSERT_FALSE(form->CurrentTraffic->Running);
     row(1).dwInOctets += 1024;
     cycle();
-    EXPECT_EQ(tableRow(page->gridDays, 0), (QStringList{"2026-12-13", bytes(6024), bytes(0), bytes(6024)}));
+    EXPECT_EQ(tableRow(page->gridDays, 0),
+              (QStringList{"2026-12-13", bytes(6024), bytes(0), bytes(6024)}));
     EXPECT_EQ(page->ledMonthIn->text(), bytes(9024));
 
     // The other adapter's tables when its tab is selected.
@@ -184,7 +189,8 @@ TEST_F(HistoryPageTest, SaysWhyThereIsNoHistoryAndTheWindowGoesOn)
     cycle();
     showPage(form->tsHistory);
     const QString message = form->tsHistory->lblHistoryMessage->text();
-    EXPECT_TRUE(message.startsWith(QStringLiteral("History is off: cannot open "))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("History is off: cannot open ")))
+        << message.toStdString();
     EXPECT_EQ(form->tsHistory->gridDays->rowCount(), 0);
     EXPECT_TRUE(form->Timer->Enabled());
     EXPECT_EQ(form->CurrentTraffic->TotalIn, 100u);
