@@ -12,7 +12,6 @@
 
 namespace {
 
-using brisvale::history::Amount;
 using brisvale::history::PeriodRow;
 
 constexpr int Margin = 8;
@@ -87,7 +86,6 @@ THistoryPage::THistoryPage(QWidget* parent, const brisvale::history::TrafficHist
 {
     lblHistoryAdapter = plainLabel(this, "lblHistoryAdapter", QRect(), QString());
     lblHistoryMessage = plainLabel(this, "lblHistoryMessage", QRect(), QString());
-    setTextColor(lblHistoryMessage, Red);
     QPalette message = lblHistoryMessage->palette();
     message.setColor(QPalette::WindowText, Red);
     lblHistoryMessage->setPalette(message);
