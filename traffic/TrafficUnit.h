@@ -8,7 +8,7 @@
 #include "IPHLPAPI.h"
 #include "LocalClock.h"
 #include "RegionalSettings.h"
-#include "TrafficHistory.h"
+#include "SampleRing.h"
 
 class TTraffic;
 
@@ -71,7 +71,7 @@ public:
     DWORD Speed = 0;
     // The per-sample figures of the last poll cycles; the poll cycle opens a slot for every
     // record, a sample taken while running fills it, and ClearCounters empties it.
-    TTrafficHistory History;
+    TSampleRing History;
 };
 
 inline constexpr const char* NotFoundAddress = "!not_found!";

@@ -18,7 +18,11 @@ TCommandLine ParseCommandLine(const QStringList& arguments, QTextStream& out, QT
                                   QStringLiteral("Shows this help and ends."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Shows the program's version and ends."));
-    parser.addOptions({help, version});
+    const QCommandLineOption history(
+        QStringLiteral("history"), QStringLiteral("Prints every adapter's traffic per day and month, and ends."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("With --history: prints JSON, amounts in bytes."));
+    parser.addOptions({help, version, history, json});
 
     const QString program =
         arguments.isEmpty() ? QStringLiteral("brisvale") : QFileInfo(arguments.constFirst()).fileName();
@@ -28,6 +32,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments, QTextStream& out, QT
         mistake = parser.errorText();
     else if (!parser.positionalArguments().isEmpty())
         mistake = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst());
+    else if (parser.isSet(json) && !parser.isSet(history))
+        mistake = QStringLiteral("--json goes with --history.");
     if (!mistake.isEmpty()) {
         err << program << ": " << mistake << "\n"
             << "Try '" << program << " --help' for more information.\n";
@@ -41,6 +47,9 @@ TCommandLine ParseCommandLine(const QStringList& arguments, QTextStream& out, QT
         out << "Brisvale " << ProgramVersion() << "\n";
         out.flush();
         commandLine.ExitStatus = 0;
+    } else {
+        commandLine.History = parser.isSet(history);
+        commandLine.Json = parser.isSet(json);
     }
     return commandLine;
 }

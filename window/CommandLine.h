@@ -1,6 +1,7 @@
 #pragma once
-// The program's command line. It has --help and --version; an option that the program does not
-// know, or any other argument, is a mistake: the program says so and ends with status 2.
+// The program's command line. It has --help, --version and --history [--json]; an option that
+// the program does not know, or any other argument, is a mistake: the program says so and ends
+// with status 2.
 //
 // A further option is a QCommandLineOption in CommandLine.cpp's list and, when it carries a
 // value, a field here.
@@ -17,6 +18,9 @@ struct TCommandLine {
     // Set when the program is to end at once with this status: after the help or the version
     // text, or after a mistake.
     std::optional<int> ExitStatus;
+    // Print the traffic history's tables instead of showing the window; as JSON with Json.
+    bool History = false;
+    bool Json = false;
 };
 
 // Reads the arguments, the program's name first; writes the help or the version text to `out`

@@ -90,8 +90,9 @@ public:
     }
 };
 
-TMainForm::TMainForm(QWidget* parent)
+TMainForm::TMainForm(QWidget* parent, std::unique_ptr<brisvale::history::TrafficHistory> history)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , History(std::move(history))
 {
     initResources();
     setObjectName(QStringLiteral("MainForm"));
@@ -157,6 +158,7 @@ void TMainForm::buildPages()
 {
     tsTraffic = addPage(new TTrafficPage(pc), "Traffic monitor", "流量监控", TBar::Shown);
     tsGraph = addPage(new TGraphPage(pc), "Traffic graph", "流量图", TBar::Shown);
+    tsHistory = addPage(new THistoryPage(pc, History.get()), "History", "历史", TBar::Shown);
     tsAbout = addPage(new TAboutPage(pc), "About...", "关于", TBar::Hidden);
     pc->setCurrentIndex(0);
 
@@ -284,6 +286,9 @@ void TMainForm::FormDestroy(QObject*)
     TrafficTabs->Clear();
     tabOfIndex.clear();
     indexValid = false;
+    // The batch of a normal exit: what was counted since the last minute's batch.
+    if (History)
+        History->flush();
 }
 
 void TMainForm::pcChange(QObject*)
@@ -350,6 +355,9 @@ void TMainForm::PollAdapters()
         RefreshDisplay();
         return;
     }
+    // Counted whatever the records do: freezing, clearing or removing one stops no accounting.
+    if (History)
+        History->feed(snapshot);
 
     for (int i = 0; i < TrafficTabs->Count(); ++i) {
         TTraffic* record = TrafficTabs->Object<TTraffic>(i);
@@ -608,6 +616,11 @@ void TMainForm::LocalizeCaptions()
     ledPeakOUTSec->SetLabelCaption(zh("峰值流量/秒"));
     ledAvgOUTSec->SetLabelCaption(zh("平均流量/秒"));
     ledTotalOUT->SetLabelCaption(zh("累计"));
+    // The history page.
+    tsHistory->ledMonthIn->SetLabelCaption(zh("本月下载"));
+    tsHistory->ledMonthOut->SetLabelCaption(zh("本月上传"));
+    tsHistory->ledMonthTotal->SetLabelCaption(zh("本月合计"));
+    tsHistory->SetColumnCaptions(zh("日期"), zh("月份"), zh("下载"), zh("上传"), zh("合计"));
     // The About page: the title, the captions of the two links, the home page's link.
     Label1->setText(QStringLiteral("Brisvale"));
     Label5->setText(zh("主页:"));

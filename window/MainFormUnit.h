@@ -21,11 +21,13 @@
 #include "AboutPage.h"
 #include "GlyphButton.h"
 #include "GraphPage.h"
+#include "HistoryPage.h"
 #include "IPHLPAPI.h"
 #include "LabeledEdit.h"
 #include "Page.h"
 #include "TabSet.h"
 #include "Timer.h"
+#include "TrafficHistory.h"
 #include "TrafficPage.h"
 #include "TrafficUnit.h"
 #include "URLLabel.h"
@@ -35,8 +37,11 @@ class TPageControlStyle;
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
-    // Builds every component from the layout and runs the start-up sequence (FormCreate).
-    explicit TMainForm(QWidget* parent = nullptr);
+    // Builds every component from the layout and runs the start-up sequence (FormCreate). The
+    // traffic history, when given, counts every poll cycle's snapshot and lives as long as the
+    // window; without one the history page says that there is none.
+    explicit TMainForm(QWidget* parent = nullptr,
+                       std::unique_ptr<brisvale::history::TrafficHistory> history = nullptr);
     // Runs FormDestroy first, so no tick and no handler of the window runs once destruction
     // has begun.
     ~TMainForm() override;
@@ -46,6 +51,7 @@ public:
     QTabWidget* pc;
     TTrafficPage* tsTraffic;
     TGraphPage* tsGraph;
+    THistoryPage* tsHistory;
     TAboutPage* tsAbout;
     QFrame* pnlBottom;
 
@@ -100,6 +106,10 @@ public:
     TTimer* Timer;
     // Stands for the visual-style manifest: Qt draws in the platform's style by itself.
     QObject* XPManifest1;
+
+    // What every adapter received and sent per day, kept across runs; none in a window made
+    // without one.
+    std::unique_ptr<brisvale::history::TrafficHistory> History;
 
     // The record on show, or none; it refers into the adapter list and owns nothing.
     TTraffic* CurrentTraffic = nullptr;

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int Capacity = static_cast<int>(TTrafficHistory::Capacity);
+constexpr int Capacity = static_cast<int>(TSampleRing::Capacity);
 // The scale has this many lines above its zero line.
 constexpr int ScaleLines = 4;
 // One slot per poll cycle, and a poll cycle about a second: a tick on the time axis each minute.
@@ -69,7 +69,7 @@ TTrafficGraph::TTrafficGraph(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TTrafficGraph::ShowHistory(const TTrafficHistory& history, const QString& title)
+void TTrafficGraph::ShowHistory(const TSampleRing& history, const QString& title)
 {
     history_ = history;
     showing_ = true;
@@ -121,7 +121,7 @@ void TTrafficGraph::layOut() const
     if (showing_) {
         DWORD largest = 0;
         for (std::size_t ago = 0; ago < history_.Size(); ++ago) {
-            const TTrafficHistory::Slot slot = history_.Back(ago);
+            const TSampleRing::Slot slot = history_.Back(ago);
             if (slot.Taken)
                 largest = std::max({largest, slot.In, slot.Out});
         }
@@ -165,7 +165,7 @@ QString TTrafficGraph::ReadOut() const
     if (ago < 0)
         return {};
     const QString when = QString::number(ago) + zh(" 秒前");
-    const TTrafficHistory::Slot slot = history_.Back(static_cast<std::size_t>(ago));
+    const TSampleRing::Slot slot = history_.Back(static_cast<std::size_t>(ago));
     if (!slot.Taken)
         return when + zh("  无数据");
     return when + zh("  下载 ") + bytesText(slot.In) + zh("  上传 ") + bytesText(slot.Out);
@@ -254,7 +254,7 @@ void TTrafficGraph::paintEvent(QPaintEvent*)
             run.clear();
         };
         for (int ago = static_cast<int>(history_.Size()) - 1; ago >= 0; --ago) {
-            const TTrafficHistory::Slot slot = history_.Back(static_cast<std::size_t>(ago));
+            const TSampleRing::Slot slot = history_.Back(static_cast<std::size_t>(ago));
             if (!slot.Taken) {
                 flush();
                 continue;

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "TrafficHistory.h"
+#include "SampleRing.h"
 
 class TTrafficGraph : public QWidget {
     Q_OBJECT
@@ -16,7 +16,7 @@ public:
     explicit TTrafficGraph(QWidget* parent);
 
     // Shows a copy of the history, under the title.
-    void ShowHistory(const TTrafficHistory& history, const QString& title);
+    void ShowHistory(const TSampleRing& history, const QString& title);
     // Shows no history: an empty picture with the one-line hint.
     void ShowNothing(const QString& hint);
 
@@ -46,7 +46,7 @@ private:
     // The cycle under x, counted back from the newest, or -1.
     int slotAt(int x) const;
 
-    TTrafficHistory history_;
+    TSampleRing history_;
     bool showing_ = false;
     QString title_;
     QString hint_;

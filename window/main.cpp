@@ -1,4 +1,9 @@
-// The program entry: the command line, the application object, the main window, the message loop.
+// The program entry: the command line, the application object, the main window, the message loop;
+// or, with --history, the traffic history's tables on standard output and no window.
+#include <cstdio>
+#include <memory>
+#include <string>
+
 #include <QCoreApplication>
 #include <QIcon>
 #include <QPointer>
@@ -6,11 +11,31 @@
 
 #include "CommandLine.h"
 #include "ErrorReport.h"
+#include "HistoryText.h"
 #include "MainFormUnit.h"
+#include "TrafficHistory.h"
+
+namespace {
+
+// Prints every adapter's tables from the history file, read only; 1 when there is no history
+// to read.
+int printHistory(bool json)
+{
+    brisvale::history::HistoryOptions options;
+    options.readOnly = true;
+    const brisvale::history::TrafficHistory history(options);
+    const auto tables = history.allTables();
+    const std::string text = json ? brisvale::history::historyJson(tables, history.message())
+                                  : brisvale::history::historyText(tables, history.message());
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return history.readable() ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    // Read before any window exists, so that --help and --version need no display.
+    // Read before any window exists, so that --help, --version and --history need no display.
     TCommandLine commandLine;
     {
         QCoreApplication reader(argc, argv);
@@ -20,9 +45,13 @@ int main(int argc, char** argv)
     }
     if (commandLine.ExitStatus)
         return *commandLine.ExitStatus;
+    if (commandLine.History)
+        return printHistory(commandLine.Json);
 
     TApplication application(argc, argv);
-    QPointer<TMainForm> MainForm = new TMainForm;
+    brisvale::history::HistoryOptions options;
+    QPointer<TMainForm> MainForm =
+        new TMainForm(nullptr, std::make_unique<brisvale::history::TrafficHistory>(options));
     application.setWindowIcon(MainForm->windowIcon());
     // A tool window does not end the loop by itself when it closes; its destruction does.
     MainForm->setAttribute(Qt::WA_DeleteOnClose);

@@ -43,34 +43,7 @@
 namespace {
 
 using brisvale::testing::NetNamespace;
-
-// Moves the calling thread, the window's thread, into a namespace and back again when it goes.
-class ThreadInNamespace {
-public:
-    explicit ThreadInNamespace(const std::string& name)
-    {
-        home_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int target = open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-        entered_ = home_ >= 0 && target >= 0 && setns(target, CLONE_NEWNET) == 0;
-        if (target >= 0)
-            close(target);
-    }
-    ~ThreadInNamespace()
-    {
-        if (entered_ && setns(home_, CLONE_NEWNET) != 0)
-            std::abort();  // the rest of the test program must not run in a namespace that is gone
-        if (home_ >= 0)
-            close(home_);
-    }
-    ThreadInNamespace(const ThreadInNamespace&) = delete;
-    ThreadInNamespace& operator=(const ThreadInNamespace&) = delete;
-
-    bool entered() const { return entered_; }
-
-private:
-    int home_ = -1;
-    bool entered_ = false;
-};
+using brisvale::testing::ThreadInNamespace;
 
 struct KernelLink {
     std::string name;

@@ -114,4 +114,21 @@ bool NetNamespace::inside(const std::function<void()>& f) const
     return entered;
 }
 
+ThreadInNamespace::ThreadInNamespace(const std::string& name)
+{
+    home_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    const int target = open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    entered_ = home_ >= 0 && target >= 0 && setns(target, CLONE_NEWNET) == 0;
+    if (target >= 0)
+        close(target);
+}
+
+ThreadInNamespace::~ThreadInNamespace()
+{
+    if (entered_ && setns(home_, CLONE_NEWNET) != 0)
+        std::abort();  // the rest of the test program must not run in a namespace that is gone
+    if (home_ >= 0)
+        close(home_);
+}
+
 }  // namespace brisvale::testing

@@ -41,4 +41,19 @@ private:
     bool created_ = false;
 };
 
+// Moves the calling thread (a window's thread, say) into a namespace, and back again when it goes.
+class ThreadInNamespace {
+public:
+    explicit ThreadInNamespace(const std::string& name);
+    ~ThreadInNamespace();
+    ThreadInNamespace(const ThreadInNamespace&) = delete;
+    ThreadInNamespace& operator=(const ThreadInNamespace&) = delete;
+
+    bool entered() const { return entered_; }
+
+private:
+    int home_ = -1;
+    bool entered_ = false;
+};
+
 }  // namespace brisvale::testing

@@ -18,6 +18,8 @@ struct Case {
     std::optional<int> status;
     const char* out;  // a text the output holds
     const char* err;  // a text the error output holds
+    bool history = false;
+    bool json = false;
 };
 
 TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
@@ -33,6 +35,10 @@ TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
         {{QStringLiteral("--help"), QStringLiteral("--bogus")}, 2, "", "Unknown option 'bogus'."},
         {{QStringLiteral("adapter")}, 2, "", "brisvale: Unexpected argument 'adapter'."},
         {{QStringLiteral("-platform"), QStringLiteral("xcb")}, 2, "", "Unknown option"},
+        {{QStringLiteral("--history")}, std::nullopt, "", "", true, false},
+        {{QStringLiteral("--history"), QStringLiteral("--json")}, std::nullopt, "", "", true, true},
+        {{QStringLiteral("--json")}, 2, "", "--json goes with --history."},
+        {{QStringLiteral("--history"), QStringLiteral("--version")}, 0, "Brisvale ", ""},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.arguments.join(QLatin1Char(' ')).toStdString());
@@ -43,6 +49,8 @@ TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
         const TCommandLine commandLine =
             ParseCommandLine(QStringList{QStringLiteral("/usr/bin/brisvale")} + test.arguments, outStream, errStream);
         EXPECT_EQ(commandLine.ExitStatus, test.status);
+        EXPECT_EQ(commandLine.History, test.history);
+        EXPECT_EQ(commandLine.Json, test.json);
         EXPECT_TRUE(out.contains(QString::fromUtf8(test.out))) << out.toStdString();
         EXPECT_TRUE(err.contains(QString::fromUtf8(test.err))) << err.toStdString();
         EXPECT_EQ(out.isEmpty(), test.status != 0) << "only help and version write to the output";

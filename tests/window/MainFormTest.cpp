@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
@@ -364,8 +365,9 @@ TEST_F(MainFormTest, ShowsChineseCaptionsAndNoEnglishLayoutText)
         {form->BTNExit->text(), "退出"},
         {form->cbOnTop->text(), "总在最前"},
         {form->pc->tabText(0), "流量监控"},
-        {form->pc->tabText(form->pc->indexOf(form->tsGraph)), "流量图"},
-        {form->pc->tabText(form->pc->indexOf(form->tsAbout)), "关于"},
+        {form->pc->tabText(1), "流量图"},
+        {form->pc->tabText(2), "历史"},
+        {form->pc->tabText(3), "关于"},
         {form->miFreeze->text(), "暂停"},
         {form->miUnFreeze->text(), "继续"},
         {form->miClearCounters->text(), "清除计数"},
@@ -386,6 +388,14 @@ TEST_F(MainFormTest, ShowsChineseCaptionsAndNoEnglishLayoutText)
         {form->ledPeakOUTSec->EditLabel()->text(), "峰值流量/秒"},
         {form->ledAvgOUTSec->EditLabel()->text(), "平均流量/秒"},
         {form->ledTotalOUT->EditLabel()->text(), "累计"},
+        {form->tsHistory->ledMonthIn->EditLabel()->text(), "本月下载"},
+        {form->tsHistory->ledMonthOut->EditLabel()->text(), "本月上传"},
+        {form->tsHistory->ledMonthTotal->EditLabel()->text(), "本月合计"},
+        {form->tsHistory->gridDays->horizontalHeaderItem(0)->text(), "日期"},
+        {form->tsHistory->gridMonths->horizontalHeaderItem(0)->text(), "月份"},
+        {form->tsHistory->gridDays->horizontalHeaderItem(1)->text(), "下载"},
+        {form->tsHistory->gridDays->horizontalHeaderItem(2)->text(), "上传"},
+        {form->tsHistory->gridMonths->horizontalHeaderItem(3)->text(), "合计"},
         {form->Label1->text(), "Brisvale"},
         {form->Label2->text(), "(Ver 2.4)"},
         {form->Label5->text(), "主页:"},
@@ -412,6 +422,9 @@ TEST_F(MainFormTest, ShowsChineseCaptionsAndNoEnglishLayoutText)
         texts << form->pc->tabText(i);
     for (const QAction* item : form->pmCommands->actions())
         texts << item->text();
+    for (auto* table : form->findChildren<QTableWidget*>())
+        for (int c = 0; c < table->columnCount(); ++c)
+            texts << table->horizontalHeaderItem(c)->text();
     texts << tabCaptions();
     const char* layoutTexts[] = {"Freeze",         "UnFreeze",        "Exit",          "Stay On Top",
                                  "Traffic monitor", "About...",       "Adapter description", "MAC Address",
@@ -419,7 +432,9 @@ TEST_F(MainFormTest, ShowsChineseCaptionsAndNoEnglishLayoutText)
                                  "IN (download)",  "OUT (upload)",    "Traffic / second", "Peak / second",
                                  "Average / second", "TOTAL",         "HomePage:",     "EMail:",
                                  "StatusText",     "https://brisvale.example/", "1", "2", "3",
-                                 "Traffic graph"};
+                                 "Traffic graph",  "History",         "This month: download", "upload",
+                                 "total",          "Date",            "Month",         "Download",
+                                 "Upload",         "Total"};
     for (const char* english : layoutTexts)
         EXPECT_FALSE(texts.contains(QString::fromLatin1(english))) << english;
 }
@@ -1055,7 +1070,7 @@ TEST_F(MainFormTest, GraphShowsTheLastThreeHundredCyclesOfTheRecordOnShow)
         row(A.index).dwOutOctets += k;
         cycle();
     }
-    ASSERT_EQ(record(0)->History.Size(), TTrafficHistory::Capacity);
+    ASSERT_EQ(record(0)->History.Size(), TSampleRing::Capacity);
     showPage(form->tsGraph);
     EXPECT_TRUE(form->pnlBottom->isVisible()) << "the commands act on the record on show here too";
     EXPECT_EQ(form->tsGraph->TrafficGraph->Title(), QStringLiteral("Adapter A  ") + caption(1));

@@ -9,7 +9,7 @@
 
 #include "IPHLPAPI.h"
 
-class TTrafficHistory {
+class TSampleRing {
 public:
     // Five minutes of one-second cycles.
     static constexpr std::size_t Capacity = 300;

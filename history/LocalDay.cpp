@@ -1,0 +1,54 @@
+#include "LocalDay.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace brisvale::history {
+
+namespace {
+
+using namespace std::chrono;
+
+year_month_day dateOf(int dayNumber)
+{
+    return year_month_day{sys_days{days{dayNumber}}};
+}
+
+}  // namespace
+
+int localDayNumber(system_clock::time_point time)
+{
+    // Picks up a change of the time zone while the program runs; glibc's localtime_r does not.
+    tzset();
+    const std::time_t seconds = system_clock::to_time_t(time);
+    std::tm local{};
+    if (localtime_r(&seconds, &local) == nullptr)
+        return static_cast<int>(floor<days>(time).time_since_epoch().count());
+    const year_month_day date{year{local.tm_year + 1900},
+                              month{static_cast<unsigned>(local.tm_mon + 1)},
+                              day{static_cast<unsigned>(local.tm_mday)}};
+    return static_cast<int>(sys_days{date}.time_since_epoch().count());
+}
+
+std::string dayText(int dayNumber)
+{
+    const year_month_day date = dateOf(dayNumber);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return text;
+}
+
+std::string monthText(int dayNumber)
+{
+    return dayText(dayNumber).substr(0, 7);
+}
+
+int firstDayOfMonth(int dayNumber, int monthsBack)
+{
+    const year_month_day date = dateOf(dayNumber);
+    const year_month first = year_month{date.year(), date.month()} - months{monthsBack};
+    return static_cast<int>(sys_days{first / day{1}}.time_since_epoch().count());
+}
+
+}  // namespace brisvale::history

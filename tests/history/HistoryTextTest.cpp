@@ -1,0 +1,83 @@
+// The history's tables as terminal text and as JSON.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "HistoryText.h"
+
+namespace brisvale::testing {
+namespace {
+
+using history::AdapterTables;
+
+const TFormatSettings english{",", "."};
+
+std::vector<AdapterTables> sample()
+{
+    AdapterTables eth0;
+    eth0.adapter = {"eth0", "02-0A-BC-3D-EF-01"};
+    eth0.description = "Intel Ethernet (eth0)";
+    eth0.month = "2026-12";
+    eth0.monthTotal = {3u << 20, 1536};
+    eth0.days = {{"2026-12-12", {1u << 20, 1024}}, {"2026-12-01", {2u << 20, 512}}};
+    eth0.months = {{"2026-12", {3u << 20, 1536}}, {"2026-11", {1u << 30, 0}}};
+    AdapterTables lo;
+    lo.adapter = {"lo", ""};
+    lo.month = "2026-12";
+    lo.days = {{"2026-12-12", {}}};
+    lo.months = {{"2026-12", {}}};
+    return {eth0, lo};
+}
+
+TEST(HistoryTextTest, PlainTextHasATablePerAdapterWithFormattedAmounts)
+{
+    const std::string expected = "eth0  02-0A-BC-3D-EF-01  Intel Ethernet (eth0)\n"
+                                 "本月 2026-12  下载 3.00 MB  上传 1.50 KB  合计 3.00 MB\n"
+                                 "\n"
+                                 "日期                下载          上传          合计\n"
+                                 "2026-12-12       1.00 MB       1.00 KB       1.00 MB\n"
+                                 "2026-12-01       2.00 MB      512.00 B       2.00 MB\n"
+                                 "\n"
+                                 "月份                下载          上传          合计\n"
+                                 "2026-12          3.00 MB       1.50 KB       3.00 MB\n"
+                                 "2026-11          1.00 GB        0.00 B       1.00 GB\n"
+                                 "\n"
+                                 "lo  -\n"
+                                 "本月 2026-12  下载 0.00 B  上传 0.00 B  合计 0.00 B\n"
+                                 "\n"
+                                 "日期                下载          上传          合计\n"
+                                 "2026-12-12        0.00 B        0.00 B        0.00 B\n"
+                                 "\n"
+                                 "月份                下载          上传          合计\n"
+                                 "2026-12           0.00 B        0.00 B        0.00 B\n";
+    EXPECT_EQ(history::historyText(sample(), "", english), expected);
+    EXPECT_EQ(history::historyText({}, "No history yet: /x does not exist", english),
+              "No history yet: /x does not exist\n");
+}
+
+TEST(HistoryTextTest, JsonCarriesBytesAndStaysValidForAnyText)
+{
+    auto adapters = sample();
+    adapters[1].description = "quote \" back\\slash \x01 bad \xFF\xC3 end";
+    adapters[0].monthTotal.rx = 0x1'0000'0005ull;
+    const auto json = nlohmann::json::parse(history::historyJson(adapters, "a \"message\""));
+    EXPECT_EQ(json["message"], "a \"message\"");
+    ASSERT_EQ(json["adapters"].size(), 2u);
+    const auto& eth0 = json["adapters"][0];
+    EXPECT_EQ(eth0["name"], "eth0");
+    EXPECT_EQ(eth0["mac"], "02-0A-BC-3D-EF-01");
+    EXPECT_EQ(eth0["month"], "2026-12");
+    EXPECT_EQ(eth0["month_rx_bytes"].get<std::uint64_t>(), 0x1'0000'0005ull);
+    EXPECT_EQ(eth0["month_tx_bytes"], 1536);
+    EXPECT_EQ(eth0["days"][1]["day"], "2026-12-01");
+    EXPECT_EQ(eth0["days"][1]["rx_bytes"], 2u << 20);
+    EXPECT_EQ(eth0["months"][1]["month"], "2026-11");
+    EXPECT_EQ(eth0["months"][1]["rx_bytes"], 1u << 30);
+    EXPECT_EQ(json["adapters"][1]["description"],
+              "quote \" back\\slash \x01 bad \xEF\xBF\xBD\xEF\xBF\xBD end");
+    EXPECT_EQ(nlohmann::json::parse(history::historyJson({}, ""))["adapters"].size(), 0u);
+}
+
+}  // namespace
+}  // namespace brisvale::testing

@@ -1,0 +1,155 @@
+// The traffic history on the real kernel: known UDP traffic across a veth pair, counted by the
+// window's poll cycle inside a network namespace, is in the adapter's row of the day once the
+// window has closed normally.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "MainFormUnit.h"
+#include "NetNamespace.h"
+#include "TrafficHistory.h"
+
+namespace {
+
+using brisvale::testing::NetNamespace;
+using brisvale::testing::ThreadInNamespace;
+
+constexpr const char* AppAddress = "198.51.100.1";
+constexpr const char* PeerAddress = "198.51.100.2";
+constexpr std::uint16_t Port = 5000;
+// What the veth counts of a datagram beyond its payload: Ethernet, IPv4 and UDP headers.
+constexpr std::uint64_t Headers = 14 + 20 + 8;
+// Room for the neighbour discovery (ARP) that the first datagrams cause.
+constexpr std::uint64_t Slack = 1024;
+
+sockaddr_in endpoint(const char* address)
+{
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(Port);
+    inet_pton(AF_INET, address, &to.sin_addr);
+    return to;
+}
+
+// A UDP socket of the calling thread's namespace bound to the address; -1 when it cannot be.
+int boundSocket(const char* address)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in at = endpoint(address);
+    if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends count datagrams of size bytes; the number sent.
+int sendDatagrams(int fd, const char* to, int count, std::size_t size)
+{
+    const sockaddr_in target = endpoint(to);
+    const std::string payload(size, 'h');
+    int sent = 0;
+    for (int i = 0; i < count; ++i) {
+        if (sendto(fd, payload.data(), payload.size(), 0,
+                   reinterpret_cast<const sockaddr*>(&target),
+                   sizeof target) == static_cast<ssize_t>(size))
+            ++sent;
+        // Room for the receiver, and for the first datagram's neighbour discovery.
+        std::this_thread::sleep_for(std::chrono::milliseconds(i == 0 ? 200 : 1));
+    }
+    return sent;
+}
+
+struct Row {
+    std::uint64_t rx = 0;
+    std::uint64_t tx = 0;
+};
+
+Row adapterTotal(const std::filesystem::path& file, const std::string& name)
+{
+    Row row;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(
+            db,
+            "SELECT sum(rx_bytes), sum(tx_bytes) FROM days JOIN adapters ON id = adapter_id "
+            "WHERE name = ?1",
+            -1, &s, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(s) == SQLITE_ROW)
+            row = {static_cast<std::uint64_t>(sqlite3_column_int64(s, 0)),
+                   static_cast<std::uint64_t>(sqlite3_column_int64(s, 1))};
+    }
+    sqlite3_finalize(s);
+    sqlite3_close_v2(db);
+    return row;
+}
+
+TEST(HistoryKernelTest, UdpAcrossAVethPairIsInTheDaysRowAfterANormalExit)
+{
+    if (const std::string obstacle = brisvale::testing::namespaceObstacle(); !obstacle.empty())
+        GTEST_SKIP() << obstacle;
+    NetNamespace app("history-app");
+    NetNamespace peer("history-peer");
+    ASSERT_TRUE(app.created() && peer.created());
+    for (const NetNamespace* ns : {&app, &peer})
+        ASSERT_TRUE(ns->exec(
+            "sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1"));
+    ASSERT_TRUE(app.ip("link add vh-app type veth peer name vh-peer netns " + peer.name()));
+    ASSERT_TRUE(app.ip(std::string("addr add ") + AppAddress + "/24 dev vh-app"));
+    ASSERT_TRUE(peer.ip(std::string("addr add ") + PeerAddress + "/24 dev vh-peer"));
+    ASSERT_TRUE(app.ip("link set vh-app up") && peer.ip("link set vh-peer up"));
+
+    int peerSocket = -1;
+    ASSERT_TRUE(peer.inside([&] { peerSocket = boundSocket(PeerAddress); }));
+    ASSERT_GE(peerSocket, 0);
+
+    char folder[] = "/tmp/brisvale-history-kernel-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::filesystem::path file = std::filesystem::path(folder) / "history.sqlite3";
+    constexpr int Sent = 100;
+    constexpr std::size_t SentSize = 1000;
+    constexpr int Received = 60;
+    constexpr std::size_t ReceivedSize = 500;
+    {
+        ThreadInNamespace inside(app.name());
+        ASSERT_TRUE(inside.entered());
+        const int appSocket = boundSocket(AppAddress);
+        ASSERT_GE(appSocket, 0);
+        brisvale::history::HistoryOptions options;
+        options.file = file;
+        auto form = std::make_unique<TMainForm>(
+            nullptr, std::make_unique<brisvale::history::TrafficHistory>(options));
+        form->PollAdapters();  // counting starts from the counters read here
+        EXPECT_EQ(sendDatagrams(appSocket, PeerAddress, Sent, SentSize), Sent);
+        EXPECT_EQ(sendDatagrams(peerSocket, AppAddress, Received, ReceivedSize), Received);
+        form->PollAdapters();
+        // Nothing on file before the minute's batch; the normal end writes it.
+        EXPECT_EQ(adapterTotal(file, "vh-app").tx, 0u);
+        form.reset();
+        close(appSocket);
+    }
+    close(peerSocket);
+
+    const Row row = adapterTotal(file, "vh-app");
+    EXPECT_GE(row.tx, Sent * (SentSize + Headers));
+    EXPECT_LE(row.tx, Sent * (SentSize + Headers) + Slack);
+    EXPECT_GE(row.rx, Received * (ReceivedSize + Headers));
+    EXPECT_LE(row.rx, Received * (ReceivedSize + Headers) + Slack);
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// The history page as a user sees it, over the scripted interface table and a real history file
+// in a temporary folder: where it sits, the bottom bar on it, the adapter on show's days and
+// months updated every cycle, counting that goes on while the record is frozen, the batch of a
+// normal exit, and the one-line reason when there is no history.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+
+#include "MainFormUnit.h"
+#include "PlatformDouble.h"
+#include "TrafficHistory.h"
+#include "TrafficUnit.h"
+
+namespace {
+
+using namespace std::chrono;
+using brisvale::testing::ifTable;
+
+QString zh(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString bytes(std::uint64_t amount)
+{
+    return QString::fromStdString(FormatBytes(amount));
+}
+
+class HistoryPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/brisvale-history-page-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        brisvale::testing::resetPlatform();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        brisvale::testing::resetPlatform();
+        std::filesystem::remove_all(folder);
+    }
+
+    brisvale::history::HistoryOptions options()
+    {
+        brisvale::history::HistoryOptions o;
+        o.file = folder / "history.sqlite3";
+        o.wallClock = [this] { return wall; };
+        o.bootId = [] { return std::string("page-test"); };
+        return o;
+    }
+    void start(std::unique_ptr<brisvale::history::TrafficHistory> history)
+    {
+        form = std::make_unique<TMainForm>(nullptr, std::move(history));
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void start() { start(std::make_unique<brisvale::history::TrafficHistory>(options())); }
+
+    static void plug(DWORD index, char16_t name)
+    {
+        MIB_IFROW row = brisvale::testing::makeIfRow(index);
+        row.wszName[0] = u'e';
+        row.wszName[1] = name;
+        ifTable().rows.push_back(row);
+    }
+    static MIB_IFROW& row(DWORD index)
+    {
+        for (MIB_IFROW& row : ifTable().rows)
+            if (row.dwIndex == index)
+                return row;
+        throw std::logic_error("no such row");
+    }
+    void cycle() { form->TimerTimer(form->Timer); }
+    void showPage(QWidget* page)
+    {
+        QTabBar* tabs = form->pc->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {},
+                          tabs->tabRect(form->pc->indexOf(page)).center());
+        ASSERT_EQ(form->pc->currentWidget(), page);
+    }
+    QStringList tableRow(QTableWidget* table, int r)
+    {
+        QStringList texts;
+        for (int c = 0; c < table->columnCount(); ++c)
+            texts << (table->item(r, c) != nullptr ? table->item(r, c)->text() : QString());
+        return texts;
+    }
+
+    std::filesystem::path folder;
+    system_clock::time_point wall = sys_days{2026y / December / 12} + hours(12);
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(HistoryPageTest, SitsBeforeAboutWithTheBottomBar)
+{
+    start();
+    const int history = form->pc->indexOf(form->tsHistory);
+    EXPECT_EQ(history, form->pc->indexOf(form->tsAbout) - 1);
+    EXPECT_EQ(form->pc->tabText(history), zh("历史"));
+    showPage(form->tsHistory);
+    EXPECT_TRUE(form->pnlBottom->isVisible());
+    EXPECT_EQ(form->tsHistory->size(), form->tsTraffic->size());
+    showPage(form->tsAbout);
+    EXPECT_FALSE(form->pnlBottom->isVisible());
+}
+
+TEST_F(HistoryPageTest, ShowsTheAdapterOnShowNewestFirstAndUpdatesEveryCycle)
+{
+    start();
+    plug(1, u'a');
+    plug(2, u'b');
+    cycle();
+    row(1).dwInOctets += 3000;
+    row(1).dwOutOctets += 1000;
+    row(2).dwInOctets += 77;
+    cycle();
+    wall += hours(24);
+    row(1).dwInOctets += 5000;
+    cycle();
+    showPage(form->tsHistory);
+
+    THistoryPage* page = form->tsHistory;
+    EXPECT_EQ(page->lblHistoryMessage->text(), QString());
+    EXPECT_EQ(page->lblHistoryAdapter->text(), QStringLiteral("ea"));
+    EXPECT_EQ(page->ledMonthIn->text(), bytes(8000));
+    EXPECT_EQ(page->ledMonthOut->text(), bytes(1000));
+    EXPECT_EQ(page->ledMonthTotal->text(), bytes(9000));
+    ASSERT_EQ(page->gridDays->rowCount(), 2);
+    EXPECT_EQ(tableRow(page->gridDays, 0),
+              (QStringList{"2026-12-13", bytes(5000), bytes(0), bytes(5000)}));
+    EXPECT_EQ(tableRow(page->gridDays, 1),
+              (QStringList{"2026-12-12", bytes(3000), bytes(1000), bytes(4000)}));
+    ASSERT_EQ(page->gridMonths->rowCount(), 1);
+    EXPECT_EQ(tableRow(page->gridMonths, 0),
+              (QStringList{"2026-12", bytes(8000), bytes(1000), bytes(9000)}));
+
+    // Today's row follows every cycle, also while the record on show is frozen.
+    QTest::mouseClick(form->BTNFreeze, Qt::LeftButton);
+    ASSERT_FALSE(form->CurrentTraffic->Running);
+    row(1).dwInOctets += 1024;
+    cycle();
+    EXPECT_EQ(tableRow(page->gridDays, 0),
+              (QStringList{"2026-12-13", bytes(6024), bytes(0), bytes(6024)}));
+    EXPECT_EQ(page->ledMonthIn->text(), bytes(9024));
+
+    // The other adapter's tables when its tab is selected.
+    form->TrafficTabs->SetTabIndex(1);
+    EXPECT_EQ(page->lblHistoryAdapter->text(), QStringLiteral("eb"));
+    EXPECT_EQ(page->ledMonthIn->text(), bytes(77));
+}
+
+TEST_F(HistoryPageTest, ANormalExitWritesTheLastBatch)
+{
+    start();
+    plug(1, u'a');
+    cycle();
+    row(1).dwInOctets += 4096;
+    cycle();
+    form.reset();
+    const brisvale::history::TrafficHistory reader([this] {
+        auto o = options();
+        o.readOnly = true;
+        return o;
+    }());
+    const auto tables = reader.allTables();
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables.front().monthTotal, (brisvale::history::Amount{4096, 0}));
+}
+
+TEST_F(HistoryPageTest, SaysWhyThereIsNoHistoryAndTheWindowGoesOn)
+{
+    std::filesystem::create_directories(folder / "history.sqlite3");
+    start();
+    plug(1, u'a');
+    cycle();
+    row(1).dwInOctets += 100;
+    cycle();
+    showPage(form->tsHistory);
+    const QString message = form->tsHistory->lblHistoryMessage->text();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("History is off: cannot open ")))
+        << message.toStdString();
+    EXPECT_EQ(form->tsHistory->gridDays->rowCount(), 0);
+    EXPECT_TRUE(form->Timer->Enabled());
+    EXPECT_EQ(form->CurrentTraffic->TotalIn, 100u);
+}
+
+TEST_F(HistoryPageTest, AWindowWithoutHistorySaysSo)
+{
+    start(nullptr);
+    plug(1, u'a');
+    cycle();
+    showPage(form->tsHistory);
+    EXPECT_EQ(form->tsHistory->lblHistoryMessage->text(), QStringLiteral("History is off"));
+    EXPECT_EQ(form->tsHistory->gridDays->rowCount(), 0);
+}
+
+}  // namespace
