@@ -21,7 +21,7 @@ ErrorReporter& installedReporter()
     return reporter;
 }
 
-} // namespace
+}  // namespace
 
 void ReportError(const QString& message)
 {

@@ -40,7 +40,7 @@ QImage greyCopy(const QImage& image)
     return grey;
 }
 
-} // namespace
+}  // namespace
 
 TRzBitBtn::TRzBitBtn(QWidget* parent) : QPushButton(parent)
 {

@@ -28,7 +28,7 @@ private:
     std::function<void()> onFontChange_;
 };
 
-} // namespace
+}  // namespace
 
 TLabeledEdit::TLabeledEdit(QWidget* parent)
     : QLineEdit(parent), label_(new CaptionLabel(parent, [this] { placeLabel(); }))
@@ -47,7 +47,9 @@ TLabeledEdit::TLabeledEdit(QWidget* parent)
 
     label_->setTextFormat(Qt::PlainText);
     connect(this, &QObject::objectNameChanged, label_,
-            [label = label_.data()](const QString& name) { label->setObjectName(name + QStringLiteral("Label")); });
+            [label = label_.data()](const QString& name) {
+                label->setObjectName(name + QStringLiteral("Label"));
+            });
     placeLabel();
 }
 

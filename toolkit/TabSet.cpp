@@ -6,10 +6,10 @@
 #include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QHash>
-#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPolygon>
 #include <QToolButton>
 
@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int captionPadding = 6; // caption to the slanted edges
-constexpr int slant = 5;          // horizontal run of a tab's slanted edge
+constexpr int captionPadding = 6;  // caption to the slanted edges
+constexpr int slant = 5;  // horizontal run of a tab's slanted edge
 constexpr int arrowWidth = 16;
 const QColor selectedColor(0, 128, 0);
 const QColor selectedText(255, 255, 255);
@@ -26,7 +26,8 @@ const QColor selectedText(255, 255, 255);
 // A tab hangs from the strip's top edge: wide at the top, narrowing downwards.
 QPolygon tabShape(const QRect& r)
 {
-    return QPolygon({r.topLeft(), QPoint(r.right() + 1, r.top()), QPoint(r.right() + 1 - slant, r.bottom()),
+    return QPolygon({r.topLeft(), QPoint(r.right() + 1, r.top()),
+                     QPoint(r.right() + 1 - slant, r.bottom()),
                      QPoint(r.left() + slant, r.bottom())});
 }
 
@@ -51,7 +52,10 @@ public:
     bool isValid() const override { return strip_ && index_ < strip_->Count(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return strip_ ? strip_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(strip_.data()); }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(strip_.data());
+    }
     QAccessibleInterface* child(int) const override { return nullptr; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     int childCount() const override { return 0; }
@@ -83,7 +87,8 @@ public:
     }
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
     }
 
     QStringList actionNames() const override { return {pressAction()}; }
@@ -109,7 +114,9 @@ private:
 // The strip as a page tab list whose children are its tabs, made only when asked for.
 class AccessibleTabSet : public QAccessibleWidget {
 public:
-    explicit AccessibleTabSet(TTabSet* strip) : QAccessibleWidget(strip, QAccessible::PageTabList) {}
+    explicit AccessibleTabSet(TTabSet* strip) : QAccessibleWidget(strip, QAccessible::PageTabList)
+    {
+    }
     ~AccessibleTabSet() override
     {
         for (const QAccessible::Id id : std::as_const(children_))
@@ -141,13 +148,13 @@ private:
 
 QAccessibleInterface* accessibleTabSet(const QString& className, QObject* object)
 {
-    if (className == QLatin1String(TTabSet::staticMetaObject.className()) && object != nullptr
-        && object->isWidgetType())
+    if (className == QLatin1String(TTabSet::staticMetaObject.className()) && object != nullptr &&
+        object->isWidgetType())
         return new AccessibleTabSet(static_cast<TTabSet*>(object));
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 TTabSet::TTabSet(QWidget* parent)
     : QWidget(parent), scrollLeft_(new QToolButton(this)), scrollRight_(new QToolButton(this))
@@ -333,7 +340,7 @@ void TTabSet::invalidateLayout()
     if (!arrows)
         firstVisible_ = 0;
     else
-        ensureLayout(); // the arrows' enabled states; bounded by the tabs that fit, not by Count()
+        ensureLayout();  // the arrows' enabled states; bounded by the tabs that fit, not by Count()
     update();
 }
 

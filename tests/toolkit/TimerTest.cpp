@@ -100,7 +100,8 @@ TEST_F(TimerTest, AnErrorFromTheHandlerIsReportedAndTheTimerStaysAsTheHandlerLef
         const char* name;
         bool disableFirst;
     };
-    for (const Case c : {Case{"handler left it enabled", false}, Case{"handler disabled it", true}}) {
+    for (const Case c :
+         {Case{"handler left it enabled", false}, Case{"handler disabled it", true}}) {
         SCOPED_TRACE(c.name);
         ReportCapture reports;
         int calls = 0;
@@ -134,7 +135,7 @@ TEST_F(TimerTest, NoSecondTickWhileTheHandlerWaitsInANestedLoop)
         ++depth;
         deepest = std::max(deepest, depth);
         if (calls == 1)
-            QTest::qWait(5 * interval); // as a message box would
+            QTest::qWait(5 * interval);  // as a message box would
         --depth;
     };
     timer.SetEnabled(true);
@@ -148,7 +149,7 @@ TEST_F(TimerTest, NoTickWhileTheErrorReportIsOnScreen)
     int ticksDuringReport = 0;
     ReportCapture capture([&](const QString&) {
         const int before = calls;
-        QTest::qWait(5 * interval); // as the message box would
+        QTest::qWait(5 * interval);  // as the message box would
         ticksDuringReport += calls - before;
     });
     timer.OnTimer = [&](QObject*) {
@@ -174,4 +175,4 @@ TEST_F(TimerTest, TheHandlerMayDestroyItsTimer)
     ASSERT_TRUE(waitUntil([&] { return called; }));
 }
 
-} // namespace
+}  // namespace

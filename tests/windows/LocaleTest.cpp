@@ -54,10 +54,12 @@ struct LocaleCase {
 constexpr LocaleCase localeCases[] = {
     {"en-US", ",", ".", "1,000.00 B"},
     {"de-DE", ".", ",", "1.000,00 B"},
-    {"fr-FR", "\xC2\xA0", ",", "1\xC2\xA0"
-                               "000,00 B"},  // no-break space
-    {"de-CH", "\xE2\x80\x99", ".", "1\xE2\x80\x99"
-                                   "000.00 B"},  // right single quotation mark
+    {"fr-FR", "\xC2\xA0", ",",
+     "1\xC2\xA0"
+     "000,00 B"},  // no-break space
+    {"de-CH", "\xE2\x80\x99", ".",
+     "1\xE2\x80\x99"
+     "000.00 B"},  // right single quotation mark
 };
 
 TEST(RegionalSettings, SeparatorsFollowTheUserLocale)
