@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int labelGap = 3;
+constexpr int LabelGap = 3;
 
 // A label that tells its edit when its size hint has changed with its font.
 class CaptionLabel : public QLabel {
@@ -121,5 +121,5 @@ void TLabeledEdit::placeLabel() const
     if (!label_)
         return;
     label_->adjustSize();
-    label_->move(x(), y() - labelGap - label_->height());
+    label_->move(x(), y() - LabelGap - label_->height());
 }

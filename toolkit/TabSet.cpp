@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr int captionPadding = 6;  // caption to the slanted edges
-constexpr int slant = 5;  // horizontal run of a tab's slanted edge
-constexpr int arrowWidth = 16;
+constexpr int CaptionPadding = 6;  // caption to the slanted edges
+constexpr int Slant = 5;  // horizontal run of a tab's slanted edge
+constexpr int ArrowWidth = 16;
 const QColor selectedColor(0, 128, 0);
 const QColor selectedText(255, 255, 255);
 
@@ -27,8 +27,8 @@ const QColor selectedText(255, 255, 255);
 QPolygon tabShape(const QRect& r)
 {
     return QPolygon({r.topLeft(), QPoint(r.right() + 1, r.top()),
-                     QPoint(r.right() + 1 - slant, r.bottom()),
-                     QPoint(r.left() + slant, r.bottom())});
+                     QPoint(r.right() + 1 - Slant, r.bottom()),
+                     QPoint(r.left() + Slant, r.bottom())});
 }
 
 QBrush checkerboard(const QPalette& palette)
@@ -305,12 +305,12 @@ QSize TTabSet::sizeHint() const
 
 QSize TTabSet::minimumSizeHint() const
 {
-    return QSize(2 * arrowWidth + 20, fontMetrics().height() + 6);
+    return QSize(2 * ArrowWidth + 20, fontMetrics().height() + 6);
 }
 
 int TTabSet::advanceOf(const QString& caption) const
 {
-    return fontMetrics().horizontalAdvance(caption) + 2 * captionPadding + slant;
+    return fontMetrics().horizontalAdvance(caption) + 2 * CaptionPadding + Slant;
 }
 
 int TTabSet::tabHeight() const
@@ -320,12 +320,12 @@ int TTabSet::tabHeight() const
 
 bool TTabSet::overflows() const
 {
-    return totalAdvance_ + slant > width();
+    return totalAdvance_ + Slant > width();
 }
 
 int TTabSet::tabAreaWidth() const
 {
-    return overflows() ? std::max(0, width() - 2 * arrowWidth) : width();
+    return overflows() ? std::max(0, width() - 2 * ArrowWidth) : width();
 }
 
 void TTabSet::invalidateLayout()
@@ -354,7 +354,7 @@ void TTabSet::ensureLayout() const
     const int h = tabHeight();
     int x = 0;
     for (int i = firstVisible_; i < Count(); ++i) {
-        const int w = tabs_[static_cast<size_t>(i)].advance + slant;
+        const int w = tabs_[static_cast<size_t>(i)].advance + Slant;
         // Only whole tabs show, except a first tab wider than the whole area.
         if (x + w > area && i > firstVisible_)
             break;
@@ -396,7 +396,7 @@ void TTabSet::makeVisible(int index)
     // Scroll just far enough that the tab is the last whole one shown.
     const int area = tabAreaWidth();
     int first = index;
-    long long extent = tabs_[static_cast<size_t>(index)].advance + slant;
+    long long extent = tabs_[static_cast<size_t>(index)].advance + Slant;
     while (first > 0 && extent + tabs_[static_cast<size_t>(first - 1)].advance <= area) {
         --first;
         extent += tabs_[static_cast<size_t>(first)].advance;
@@ -441,8 +441,8 @@ void TTabSet::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     const int h = std::max(1, height() - 1);
-    scrollLeft_->setGeometry(width() - 2 * arrowWidth, 0, arrowWidth, h);
-    scrollRight_->setGeometry(width() - arrowWidth, 0, arrowWidth, h);
+    scrollLeft_->setGeometry(width() - 2 * ArrowWidth, 0, ArrowWidth, h);
+    scrollRight_->setGeometry(width() - ArrowWidth, 0, ArrowWidth, h);
     invalidateLayout();
 }
 
@@ -482,7 +482,7 @@ void TTabSet::paintEvent(QPaintEvent*)
         painter.setPen(pal.color(QPalette::Light));
         painter.drawLine(shape[0] + QPoint(1, 0), shape[3] + QPoint(1, -1));
         painter.setPen(selected ? selectedText : pal.color(QPalette::ButtonText));
-        painter.drawText(r.adjusted(slant, 0, -slant, 0), Qt::AlignCenter | Qt::TextSingleLine,
+        painter.drawText(r.adjusted(Slant, 0, -Slant, 0), Qt::AlignCenter | Qt::TextSingleLine,
                          tabs_[static_cast<size_t>(index)].caption);
     };
     // Earlier tabs lie over later ones, the selected one over all.

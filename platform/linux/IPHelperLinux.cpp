@@ -204,11 +204,11 @@ bool readInterfaces(ThreadState& state)
 template <typename Row>
 std::optional<ULONG> tableBytes(std::size_t rows)
 {
-    constexpr std::size_t header = sizeof(DWORD);
-    constexpr std::size_t limit = std::numeric_limits<ULONG>::max();
-    if (rows > (limit - header) / sizeof(Row))
+    constexpr std::size_t Header = sizeof(DWORD);
+    constexpr std::size_t Limit = std::numeric_limits<ULONG>::max();
+    if (rows > (Limit - Header) / sizeof(Row))
         return std::nullopt;
-    return static_cast<ULONG>(header + rows * sizeof(Row));
+    return static_cast<ULONG>(Header + rows * sizeof(Row));
 }
 
 // Rows are copied in byte by byte: the caller's buffer need not be aligned for them.

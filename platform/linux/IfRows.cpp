@@ -100,8 +100,8 @@ void copyName(std::string_view name, WCHAR (&out)[MAX_INTERFACE_NAME_LEN])
             ok = (next & 0xC0) == 0x80;
             c = (c << 6) | (next & 0x3F);
         }
-        static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        ok = ok && c >= smallest[length] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+        static constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        ok = ok && c >= Smallest[length] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
         if (!put(ok ? c : U'\uFFFD'))
             break;
         i += ok ? length : 1;
@@ -142,9 +142,9 @@ std::uint32_t hostOrder(std::uint32_t networkOrder)
 
 DWORD speedFromMbps(std::uint64_t mbps)
 {
-    constexpr std::uint64_t limit = std::numeric_limits<DWORD>::max();
-    if (mbps > limit / 1'000'000)
-        return static_cast<DWORD>(limit);
+    constexpr std::uint64_t Limit = std::numeric_limits<DWORD>::max();
+    if (mbps > Limit / 1'000'000)
+        return static_cast<DWORD>(Limit);
     return static_cast<DWORD>(mbps * 1'000'000);
 }
 
@@ -164,8 +164,8 @@ DWORD interfaceType(std::uint16_t linkType, bool wireless)
 std::string describeLink(const HardwareName& hardware, std::string_view name, std::string_view kind,
                          std::uint16_t linkType)
 {
-    constexpr std::size_t limit = MAXLEN_IFDESCR - 1;
-    name = cutUtf8(name, limit - 3);  // kernel names are at most 15 bytes; this is a guard
+    constexpr std::size_t Limit = MAXLEN_IFDESCR - 1;
+    name = cutUtf8(name, Limit - 3);  // kernel names are at most 15 bytes; this is a guard
 
     std::string front;
     if (!hardware.vendor.empty() || !hardware.model.empty()) {
@@ -173,14 +173,14 @@ std::string describeLink(const HardwareName& hardware, std::string_view name, st
         if (!hardware.vendor.empty() && !hardware.model.empty())
             front += ' ';
         front += hardware.model;
-        std::string text(cutUtf8(front, limit - name.size() - 3));
+        std::string text(cutUtf8(front, Limit - name.size() - 3));
         return text + " (" + std::string(name) + ")";
     }
     if (kind.empty())
         kind = kindOfType(linkType);
     std::string text(name);
     text += " (";
-    text += cutUtf8(kind, limit - name.size() - 3);
+    text += cutUtf8(kind, Limit - name.size() - 3);
     text += ')';
     return text;
 }

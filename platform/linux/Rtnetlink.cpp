@@ -270,9 +270,9 @@ ChangeWatch::ChangeWatch() : socket_(openRouteSocket(RTMGRP_LINK | RTMGRP_IPV4_I
 
 TableChanges ChangeWatch::changes()
 {
-    constexpr TableChanges both{true, true};
+    constexpr TableChanges Both{true, true};
     if (!socket_)
-        return both;
+        return Both;
     const int fd = mnl_socket_get_fd(socket_.get());
     TableChanges seen;
     for (;;) {
@@ -294,9 +294,9 @@ TableChanges ChangeWatch::changes()
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             return seen;
         // ENOBUFS: announcements were lost, so anything may have changed; drain the rest.
-        seen = both;
+        seen = Both;
         if (errno != ENOBUFS)
-            return both;
+            return Both;
     }
 }
 

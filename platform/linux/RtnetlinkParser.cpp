@@ -111,8 +111,8 @@ template <typename Stats>
 std::optional<LinkCounters> readCounters(const nlattr* attr)
 {
     // rx_packets .. multicast: the first nine counters of both structs.
-    constexpr std::size_t fieldsRead = offsetof(Stats, multicast) + sizeof(Stats::multicast);
-    const auto stats = readStats<Stats>(attr, fieldsRead);
+    constexpr std::size_t FieldsRead = offsetof(Stats, multicast) + sizeof(Stats::multicast);
+    const auto stats = readStats<Stats>(attr, FieldsRead);
     if (!stats)
         return std::nullopt;
     return countersFrom(*stats, payloadOf(attr).size());

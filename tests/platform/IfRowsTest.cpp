@@ -277,6 +277,7 @@ TEST(IfRows, AddressesSortByTheirDottedValue)
     }
     sortByAddress(addresses);
     std::vector<std::string> order;
+    order.reserve(addresses.size());
     for (const auto& a : addresses)
         order.push_back(ipv4Text(a.address) + "/" + std::to_string(a.index));
     EXPECT_EQ(order,

@@ -565,7 +565,7 @@ TEST(RtnetlinkParser, StatisticsMessagesThatDoNotHoldTheirCounters)
 {
     const rtnl_link_stats64 stats = stats64For(fields(3));
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&stats);
-    constexpr std::size_t throughMulticast =
+    constexpr std::size_t ThroughMulticast =
         offsetof(rtnl_link_stats64, multicast) + sizeof stats.multicast;
     struct Case {
         const char* what;
@@ -577,10 +577,10 @@ TEST(RtnetlinkParser, StatisticsMessagesThatDoNotHoldTheirCounters)
     const Case cases[] = {
         {"no counters", [](NetlinkBuilder&) {}, DumpProgress::More, 0, 0},
         {"counters cut before multicast",
-         [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, throughMulticast - 8); },
+         [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, ThroughMulticast - 8); },
          DumpProgress::More, 0, 0},
         {"counters up to multicast",
-         [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, throughMulticast); },
+         [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, ThroughMulticast); },
          DumpProgress::More, stats.rx_bytes, 0},
         {"other statistics beside them",
          [&](NetlinkBuilder& b) {
@@ -655,7 +655,7 @@ TEST(DumpRetry, AnInterruptedDumpIsAskedAgainABoundedNumberOfTimes)
         bool read;
         std::size_t attempts;
     };
-    constexpr auto attempts = static_cast<std::size_t>(DumpAttempts);
+    constexpr auto Attempts = static_cast<std::size_t>(DumpAttempts);
     auto interruptedThen = [](std::size_t interruptions, DumpOutcome last) {
         std::vector<DumpOutcome> outcomes(interruptions, DumpOutcome::Interrupted);
         outcomes.push_back(last);
@@ -664,8 +664,8 @@ TEST(DumpRetry, AnInterruptedDumpIsAskedAgainABoundedNumberOfTimes)
     const Case cases[] = {
         {{DumpOutcome::Read}, true, 1},
         {interruptedThen(2, DumpOutcome::Read), true, 3},
-        {interruptedThen(attempts - 1, DumpOutcome::Read), true, attempts},
-        {interruptedThen(attempts, DumpOutcome::Read), false, attempts},
+        {interruptedThen(Attempts - 1, DumpOutcome::Read), true, Attempts},
+        {interruptedThen(Attempts, DumpOutcome::Read), false, Attempts},
         {{DumpOutcome::Interrupted, DumpOutcome::Failed, DumpOutcome::Read}, false, 2},
     };
     for (const Case& c : cases) {

@@ -84,6 +84,7 @@ protected:
     std::vector<TTraffic*> records() const
     {
         std::vector<TTraffic*> list;
+        list.reserve(static_cast<std::size_t>(tabs().Count()));
         for (int i = 0; i < tabs().Count(); ++i)
             list.push_back(tabs().Object<TTraffic>(i));
         return list;

@@ -24,7 +24,7 @@ TEST_P(QuantityTextTest, EnglishSettings)
     EXPECT_EQ(GetParam().format(GetParam().value, english), GetParam().text);
 }
 
-constexpr DWORD maxValue = 0xFFFFFFFF;
+constexpr DWORD MaxValue = 0xFFFFFFFF;
 
 std::string valueName(const ::testing::TestParamInfo<QuantityCase>& info)
 {
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QuantityCase{FormatBytes, (1u << 30) - 1, "1,024.00 MB"},
                       QuantityCase{FormatBytes, 1u << 30, "1.00 GB"},
                       QuantityCase{FormatBytes, 3u << 29, "1.50 GB"},
-                      QuantityCase{FormatBytes, maxValue, "4.00 GB"}),
+                      QuantityCase{FormatBytes, MaxValue, "4.00 GB"}),
     valueName);
 
 constexpr std::uint64_t KiB = 1024;
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(BitRates, QuantityTextTest,
                                            QuantityCase{FormatBitRate, 999999999, "1,000.00 Mbps"},
                                            QuantityCase{FormatBitRate, 1000000000, "1.00 Gbps"},
                                            QuantityCase{FormatBitRate, 2500000000u, "2.50 Gbps"},
-                                           QuantityCase{FormatBitRate, maxValue, "4.29 Gbps"}),
+                                           QuantityCase{FormatBitRate, MaxValue, "4.29 Gbps"}),
                          valueName);
 
 TEST(QuantityText, UsesTheRegionalSeparators)

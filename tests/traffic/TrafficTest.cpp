@@ -15,7 +15,7 @@ namespace {
 using namespace brisvale::testing;
 using namespace std::chrono;
 
-constexpr DWORD kIndex = 7;
+constexpr DWORD Index = 7;
 
 // A record over the scripted platform, with the clock set to a known moment.
 class TrafficTest : public ::testing::Test {
@@ -33,7 +33,7 @@ protected:
 
     std::unique_ptr<TTraffic> make(DWORD in = 0, DWORD out = 0, DWORD speed = 100000000)
     {
-        return std::make_unique<TTraffic>(makeIfRow(kIndex, in, out, speed), nullptr);
+        return std::make_unique<TTraffic>(makeIfRow(Index, in, out, speed), nullptr);
     }
 
     TDateTime now_ = local_days{2026y / 12 / 11} + 9h + 30min + 15s + 250ms;
@@ -44,19 +44,19 @@ private:
 
 TEST_F(TrafficTest, NewRecordIsConnectedRunningAndZeroed)
 {
-    MIB_IFROW row = makeIfRow(kIndex, 500, 600, 1000000000);
+    MIB_IFROW row = makeIfRow(Index, 500, 600, 1000000000);
     row.dwPhysAddrLen = 6;
     const UCHAR mac[] = {0x02, 0x0A, 0xBC, 0x3D, 0xEF, 0x01};
     std::copy(std::begin(mac), std::end(mac), row.bPhysAddr);
     setDescription(row, "  Virtio network device \t");
-    addrTable().rows = {makeAddrRow(3, 10, 0, 0, 9), makeAddrRow(kIndex, 10, 0, 0, 5),
-                        makeAddrRow(kIndex, 192, 168, 1, 20)};
+    addrTable().rows = {makeAddrRow(3, 10, 0, 0, 9), makeAddrRow(Index, 10, 0, 0, 5),
+                        makeAddrRow(Index, 192, 168, 1, 20)};
 
     TTraffic t(row, nullptr);
 
     EXPECT_EQ(t.GetStatus(), "Connected, Running");
     EXPECT_EQ(t.GetActiveTime(), "00:00:00");
-    EXPECT_EQ(t.InterfaceIndex, kIndex);
+    EXPECT_EQ(t.InterfaceIndex, Index);
     EXPECT_EQ(t.IPAddress, " 10.  0.  0.  5");  // the first of its two, in table order
     EXPECT_EQ(t.MACAddress, "02-0A-BC-3D-EF-01");
     EXPECT_EQ(t.Description, "Virtio network device");
@@ -76,7 +76,7 @@ TEST_F(TrafficTest, NewRecordIsConnectedRunningAndZeroed)
 
 TEST_F(TrafficTest, CreatedEventSeesEveryFieldSetButFoundAndTheEvents)
 {
-    addrTable().rows = {makeAddrRow(kIndex, 127, 0, 0, 1)};
+    addrTable().rows = {makeAddrRow(Index, 127, 0, 0, 1)};
     std::vector<std::string> seen;
     const TTrafficEvent created = [&](TTraffic* t) {
         seen.push_back(t->IPAddress + "|" + t->GetStatus() + "|" + std::to_string(t->Speed) + "|" +
@@ -85,7 +85,7 @@ TEST_F(TrafficTest, CreatedEventSeesEveryFieldSetButFoundAndTheEvents)
         EXPECT_EQ(t->StartedAt, now_);
     };
 
-    TTraffic t(makeIfRow(kIndex, 42, 0, 1000), created);
+    TTraffic t(makeIfRow(Index, 42, 0, 1000), created);
 
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], "127.  0.  0.  1|Connected, Running|1000|42|unset");
@@ -93,10 +93,10 @@ TEST_F(TrafficTest, CreatedEventSeesEveryFieldSetButFoundAndTheEvents)
 
 TEST_F(TrafficTest, AddressLookupFallsBackToNotFound)
 {
-    addrTable().rows = {makeAddrRow(kIndex + 1, 10, 0, 0, 5)};
+    addrTable().rows = {makeAddrRow(Index + 1, 10, 0, 0, 5)};
     EXPECT_EQ(make()->IPAddress, "!not_found!");
 
-    addrTable().rows = {makeAddrRow(kIndex, 10, 0, 0, 5)};
+    addrTable().rows = {makeAddrRow(Index, 10, 0, 0, 5)};
     addrTable().script.push_back({ERROR_GEN_FAILURE, std::nullopt, std::nullopt, std::nullopt});
     EXPECT_EQ(make()->IPAddress, "!not_found!");
     EXPECT_EQ(addrTable().calls.size(), 3u);  // a whole snapshot, then a failed size call
@@ -114,7 +114,7 @@ class DescriptionTest : public TrafficTest,
 
 TEST_P(DescriptionTest, TakesTheCountedBytesWithoutBlanksOrTheZero)
 {
-    MIB_IFROW row = makeIfRow(kIndex);
+    MIB_IFROW row = makeIfRow(Index);
     std::copy(GetParam().bytes.begin(), GetParam().bytes.end(), row.bDescr);
     row.dwDescrLen = GetParam().length;
     EXPECT_EQ(TTraffic(row, nullptr).Description, GetParam().text);
@@ -124,6 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
     Descriptions, DescriptionTest,
     ::testing::Values(DescriptionCase{"Plain", std::string("eth0 card\0", 10), 10, "eth0 card"},
                       DescriptionCase{"BlanksAndControls",
+                                      // 20 bytes on purpose: the count takes in the
+                                      // literal's own terminating zero too.
+                                      // NOLINTNEXTLINE(bugprone-string-constructor)
                                       std::string("\t  Intel(R) PRO \r\n\0", 20), 20,
                                       "Intel(R) PRO"},
                       DescriptionCase{"LengthZero", "ignored", 0, ""},
