@@ -51,7 +51,7 @@ struct LocaleCase {
     const char* thousandBytes;  // FormatBytes(1000)
 };
 
-constexpr LocaleCase localeCases[] = {
+constexpr LocaleCase LocaleCases[] = {
     {"en-US", ",", ".", "1,000.00 B"},
     {"de-DE", ".", ",", "1.000,00 B"},
     {"fr-FR", "\xC2\xA0", ",",
@@ -73,7 +73,7 @@ TEST(RegionalSettings, SeparatorsFollowTheUserLocale)
     const std::string name(wide, wide + wcslen(wide));
     ASSERT_EQ(name, expected) << "Wine did not take the locale from the environment";
 
-    for (const LocaleCase& locale : localeCases) {
+    for (const LocaleCase& locale : LocaleCases) {
         if (name != locale.name)
             continue;
         const TFormatSettings settings = ReadRegionalSettings();
