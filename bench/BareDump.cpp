@@ -12,8 +12,8 @@ namespace brisvale::bench {
 
 bool bareLinkDump()
 {
-    const std::unique_ptr<mnl_socket, int (*)(mnl_socket*)> owner(mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC),
-                                                                  mnl_socket_close);
+    const std::unique_ptr<mnl_socket, int (*)(mnl_socket*)> owner(
+        mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC), mnl_socket_close);
     mnl_socket* socket = owner.get();
     if (socket == nullptr || mnl_socket_bind(socket, 0, MNL_SOCKET_AUTOPID) != 0)
         return false;
@@ -33,7 +33,8 @@ bool bareLinkDump()
         const ssize_t n = mnl_socket_recvfrom(socket, buffer.data(), BufferBytes);
         if (n <= 0)
             return false;
-        const int result = mnl_cb_run(buffer.data(), static_cast<std::size_t>(n), 1, port, nullptr, nullptr);
+        const int result =
+            mnl_cb_run(buffer.data(), static_cast<std::size_t>(n), 1, port, nullptr, nullptr);
         if (result <= MNL_CB_STOP)
             return result == MNL_CB_STOP;
     }

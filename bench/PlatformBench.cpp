@@ -72,7 +72,8 @@ void removeAbandoned()
         name = name.substr(0, name.find_first_of(" \n"));
         if (name.rfind(Prefix, 0) != 0)
             continue;
-        const long pid = std::strtol(name.c_str() + std::char_traits<char>::length(Prefix), nullptr, 10);
+        const long pid =
+            std::strtol(name.c_str() + std::char_traits<char>::length(Prefix), nullptr, 10);
         if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
             shell("ip netns del " + name);
     }
@@ -148,7 +149,8 @@ void BM_TableCalls(benchmark::State& state, const std::string& name)
     GetIfTableArray(rows);
     ULONG first = 0;
     GetIfTable(nullptr, &first, BOOL_FALSE);
-    std::vector<std::byte> buffer(first + 16 * sizeof(MIB_IFROW));  // room to grow, outside the count
+    // Room to grow, outside the count.
+    std::vector<std::byte> buffer(first + 16 * sizeof(MIB_IFROW));
     std::size_t allocated = 0;
     for (auto _ : state) {
         const std::size_t before = allocatedBytes.load(std::memory_order_relaxed);
@@ -159,14 +161,16 @@ void BM_TableCalls(benchmark::State& state, const std::string& name)
         }
         if (buffer.size() < size)
             buffer.resize(size);
-        if (GetIfTable(reinterpret_cast<PMIB_IFTABLE>(buffer.data()), &size, BOOL_FALSE) != NO_ERROR) {
+        if (GetIfTable(reinterpret_cast<PMIB_IFTABLE>(buffer.data()), &size, BOOL_FALSE) !=
+            NO_ERROR) {
             state.SkipWithError("fill call failed");
             break;
         }
         benchmark::DoNotOptimize(buffer.data());
         allocated += allocatedBytes.load(std::memory_order_relaxed) - before;
     }
-    state.counters["allocated_bytes"] = benchmark::Counter(static_cast<double>(allocated), benchmark::Counter::kAvgIterations);
+    state.counters["allocated_bytes"] =
+        benchmark::Counter(static_cast<double>(allocated), benchmark::Counter::kAvgIterations);
 }
 
 // The first snapshot of a thread, which probes every interface's speed and description: paid
@@ -205,7 +209,9 @@ void registerAll(const std::vector<std::string>& names)
 {
     for (std::size_t i = 0; i < names.size(); ++i) {
         // Appended rather than concatenated: GCC 12 at -O3 warns falsely about the latter.
-        const auto named = [&](const char* base) { return std::string(base).append("/").append(std::to_string(Sizes[i])); };
+        const auto named = [&](const char* base) {
+            return std::string(base).append("/").append(std::to_string(Sizes[i]));
+        };
         benchmark::RegisterBenchmark(named("BM_Snapshot").c_str(), BM_Snapshot, names[i])
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(named("BM_TableCalls").c_str(), BM_TableCalls, names[i])

@@ -90,7 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t mode = input.take(1);
     const std::uint32_t sequence = input.take(4);
     const std::uint32_t port = input.take(4);
-    DumpParser parser(mode & 8 ? RTM_NEWSTATS : mode & 1 ? RTM_NEWADDR : RTM_NEWLINK, sequence, port);
+    DumpParser parser(mode & 8   ? RTM_NEWSTATS
+                      : mode & 1 ? RTM_NEWADDR
+                                 : RTM_NEWLINK,
+                      sequence, port);
     const std::size_t shift = mode & 2 ? 1 : 0;
 
     DumpProgress progress = DumpProgress::More;
@@ -106,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(parser.error() > 0);
         // Nothing is taken once the dump has ended.
         check(!finished || progress == DumpProgress::Malformed);
-        finished = finished || progress == DumpProgress::Done || progress == DumpProgress::Interrupted ||
-                   progress == DumpProgress::KernelError;
+        finished = finished || progress == DumpProgress::Done ||
+                   progress == DumpProgress::Interrupted || progress == DumpProgress::KernelError;
         // The reader stops at the first answer other than More; the parser must refuse what
         // follows all the same.
         if (progress != DumpProgress::More && !input.data.empty() && (mode & 4) == 0)
@@ -116,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     makeRows(parser);
     // Ready for another dump: nothing of this one is left.
     parser.restart(sequence + 1, port);
-    check(parser.links.empty() && parser.addresses.empty() && parser.stats.empty() && parser.error() == 0);
+    check(parser.links.empty() && parser.addresses.empty() && parser.stats.empty() &&
+          parser.error() == 0);
     return 0;
 }

@@ -21,7 +21,7 @@ ErrorReporter& installedReporter()
     return reporter;
 }
 
-} // namespace
+}  // namespace
 
 void ReportError(const QString& message)
 {
@@ -37,7 +37,7 @@ ErrorReporter SetErrorReporter(ErrorReporter reporter)
     return std::exchange(installedReporter(), std::move(reporter));
 }
 
-void ReportException(std::exception_ptr error)
+void ReportException(const std::exception_ptr& error)
 {
     if (!error)
         return;

@@ -21,7 +21,7 @@ ErrorReporter SetErrorReporter(ErrorReporter reporter);
 
 // Reports what() of a std::exception, "Unknown error" for anything else; a null pointer reports
 // nothing.
-void ReportException(std::exception_ptr error);
+void ReportException(const std::exception_ptr& error);
 
 // A handler that reports what escapes the wrapped one instead of letting it unwind into Qt's
 // event dispatch. Its call operators take part in overload resolution only for arguments the

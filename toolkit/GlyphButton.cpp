@@ -5,7 +5,7 @@
 namespace {
 
 // A white face; while the mouse is over the button its frame takes tints of cream.
-constexpr auto buttonStyle = R"(
+constexpr auto ButtonStyle = R"(
 TRzBitBtn {
     background-color: rgb(255, 255, 255);
     border: 1px solid rgb(160, 160, 160);
@@ -25,7 +25,7 @@ TRzBitBtn:disabled {
 }
 )";
 
-constexpr int glyphSide = 16;
+constexpr int GlyphSide = 16;
 
 QImage greyCopy(const QImage& image)
 {
@@ -40,15 +40,15 @@ QImage greyCopy(const QImage& image)
     return grey;
 }
 
-} // namespace
+}  // namespace
 
 TRzBitBtn::TRzBitBtn(QWidget* parent) : QPushButton(parent)
 {
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(11);
     setFont(f);
-    setStyleSheet(QString::fromLatin1(buttonStyle));
-    setIconSize(QSize(glyphSide, glyphSide));
+    setStyleSheet(QString::fromLatin1(ButtonStyle));
+    setIconSize(QSize(GlyphSide, GlyphSide));
 }
 
 void TRzBitBtn::SetGlyph(const QImage& glyph)

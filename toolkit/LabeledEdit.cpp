@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int labelGap = 3;
+constexpr int LabelGap = 3;
 
 // A label that tells its edit when its size hint has changed with its font.
 class CaptionLabel : public QLabel {
@@ -28,7 +28,7 @@ private:
     std::function<void()> onFontChange_;
 };
 
-} // namespace
+}  // namespace
 
 TLabeledEdit::TLabeledEdit(QWidget* parent)
     : QLineEdit(parent), label_(new CaptionLabel(parent, [this] { placeLabel(); }))
@@ -47,7 +47,9 @@ TLabeledEdit::TLabeledEdit(QWidget* parent)
 
     label_->setTextFormat(Qt::PlainText);
     connect(this, &QObject::objectNameChanged, label_,
-            [label = label_.data()](const QString& name) { label->setObjectName(name + QStringLiteral("Label")); });
+            [label = label_.data()](const QString& name) {
+                label->setObjectName(name + QStringLiteral("Label"));
+            });
     placeLabel();
 }
 
@@ -119,5 +121,5 @@ void TLabeledEdit::placeLabel() const
     if (!label_)
         return;
     label_->adjustSize();
-    label_->move(x(), y() - labelGap - label_->height());
+    label_->move(x(), y() - LabelGap - label_->height());
 }

@@ -6,10 +6,10 @@
 #include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QHash>
-#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPolygon>
 #include <QToolButton>
 
@@ -17,17 +17,18 @@
 
 namespace {
 
-constexpr int captionPadding = 6; // caption to the slanted edges
-constexpr int slant = 5;          // horizontal run of a tab's slanted edge
-constexpr int arrowWidth = 16;
+constexpr int CaptionPadding = 6;  // caption to the slanted edges
+constexpr int Slant = 5;  // horizontal run of a tab's slanted edge
+constexpr int ArrowWidth = 16;
 const QColor selectedColor(0, 128, 0);
 const QColor selectedText(255, 255, 255);
 
 // A tab hangs from the strip's top edge: wide at the top, narrowing downwards.
 QPolygon tabShape(const QRect& r)
 {
-    return QPolygon({r.topLeft(), QPoint(r.right() + 1, r.top()), QPoint(r.right() + 1 - slant, r.bottom()),
-                     QPoint(r.left() + slant, r.bottom())});
+    return QPolygon({r.topLeft(), QPoint(r.right() + 1, r.top()),
+                     QPoint(r.right() + 1 - Slant, r.bottom()),
+                     QPoint(r.left() + Slant, r.bottom())});
 }
 
 QBrush checkerboard(const QPalette& palette)
@@ -51,7 +52,10 @@ public:
     bool isValid() const override { return strip_ && index_ < strip_->Count(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return strip_ ? strip_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(strip_.data()); }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(strip_.data());
+    }
     QAccessibleInterface* child(int) const override { return nullptr; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     int childCount() const override { return 0; }
@@ -83,7 +87,8 @@ public:
     }
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
     }
 
     QStringList actionNames() const override { return {pressAction()}; }
@@ -109,7 +114,9 @@ private:
 // The strip as a page tab list whose children are its tabs, made only when asked for.
 class AccessibleTabSet : public QAccessibleWidget {
 public:
-    explicit AccessibleTabSet(TTabSet* strip) : QAccessibleWidget(strip, QAccessible::PageTabList) {}
+    explicit AccessibleTabSet(TTabSet* strip) : QAccessibleWidget(strip, QAccessible::PageTabList)
+    {
+    }
     ~AccessibleTabSet() override
     {
         for (const QAccessible::Id id : std::as_const(children_))
@@ -141,13 +148,13 @@ private:
 
 QAccessibleInterface* accessibleTabSet(const QString& className, QObject* object)
 {
-    if (className == QLatin1String(TTabSet::staticMetaObject.className()) && object != nullptr
-        && object->isWidgetType())
+    if (className == QLatin1String(TTabSet::staticMetaObject.className()) && object != nullptr &&
+        object->isWidgetType())
         return new AccessibleTabSet(static_cast<TTabSet*>(object));
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 TTabSet::TTabSet(QWidget* parent)
     : QWidget(parent), scrollLeft_(new QToolButton(this)), scrollRight_(new QToolButton(this))
@@ -298,12 +305,12 @@ QSize TTabSet::sizeHint() const
 
 QSize TTabSet::minimumSizeHint() const
 {
-    return QSize(2 * arrowWidth + 20, fontMetrics().height() + 6);
+    return QSize(2 * ArrowWidth + 20, fontMetrics().height() + 6);
 }
 
 int TTabSet::advanceOf(const QString& caption) const
 {
-    return fontMetrics().horizontalAdvance(caption) + 2 * captionPadding + slant;
+    return fontMetrics().horizontalAdvance(caption) + 2 * CaptionPadding + Slant;
 }
 
 int TTabSet::tabHeight() const
@@ -313,12 +320,12 @@ int TTabSet::tabHeight() const
 
 bool TTabSet::overflows() const
 {
-    return totalAdvance_ + slant > width();
+    return totalAdvance_ + Slant > width();
 }
 
 int TTabSet::tabAreaWidth() const
 {
-    return overflows() ? std::max(0, width() - 2 * arrowWidth) : width();
+    return overflows() ? std::max(0, width() - 2 * ArrowWidth) : width();
 }
 
 void TTabSet::invalidateLayout()
@@ -333,7 +340,7 @@ void TTabSet::invalidateLayout()
     if (!arrows)
         firstVisible_ = 0;
     else
-        ensureLayout(); // the arrows' enabled states; bounded by the tabs that fit, not by Count()
+        ensureLayout();  // the arrows' enabled states; bounded by the tabs that fit, not by Count()
     update();
 }
 
@@ -347,7 +354,7 @@ void TTabSet::ensureLayout() const
     const int h = tabHeight();
     int x = 0;
     for (int i = firstVisible_; i < Count(); ++i) {
-        const int w = tabs_[static_cast<size_t>(i)].advance + slant;
+        const int w = tabs_[static_cast<size_t>(i)].advance + Slant;
         // Only whole tabs show, except a first tab wider than the whole area.
         if (x + w > area && i > firstVisible_)
             break;
@@ -389,7 +396,7 @@ void TTabSet::makeVisible(int index)
     // Scroll just far enough that the tab is the last whole one shown.
     const int area = tabAreaWidth();
     int first = index;
-    long long extent = tabs_[static_cast<size_t>(index)].advance + slant;
+    long long extent = tabs_[static_cast<size_t>(index)].advance + Slant;
     while (first > 0 && extent + tabs_[static_cast<size_t>(first - 1)].advance <= area) {
         --first;
         extent += tabs_[static_cast<size_t>(first)].advance;
@@ -434,8 +441,8 @@ void TTabSet::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     const int h = std::max(1, height() - 1);
-    scrollLeft_->setGeometry(width() - 2 * arrowWidth, 0, arrowWidth, h);
-    scrollRight_->setGeometry(width() - arrowWidth, 0, arrowWidth, h);
+    scrollLeft_->setGeometry(width() - 2 * ArrowWidth, 0, ArrowWidth, h);
+    scrollRight_->setGeometry(width() - ArrowWidth, 0, ArrowWidth, h);
     invalidateLayout();
 }
 
@@ -475,7 +482,7 @@ void TTabSet::paintEvent(QPaintEvent*)
         painter.setPen(pal.color(QPalette::Light));
         painter.drawLine(shape[0] + QPoint(1, 0), shape[3] + QPoint(1, -1));
         painter.setPen(selected ? selectedText : pal.color(QPalette::ButtonText));
-        painter.drawText(r.adjusted(slant, 0, -slant, 0), Qt::AlignCenter | Qt::TextSingleLine,
+        painter.drawText(r.adjusted(Slant, 0, -Slant, 0), Qt::AlignCenter | Qt::TextSingleLine,
                          tabs_[static_cast<size_t>(index)].caption);
     };
     // Earlier tabs lie over later ones, the selected one over all.

@@ -78,7 +78,7 @@ private:
         QString caption;
         ObjectPtr object;
         const std::type_info* type;
-        int advance; // distance to the next tab's left edge; cached, it depends only on the font
+        int advance;  // distance to the next tab's left edge; cached, it depends only on the font
     };
 
     void appendTab(const QString& caption, ObjectPtr object, const std::type_info* type);
@@ -102,5 +102,5 @@ private:
 
     // Laid out lazily: appending many tabs costs no work per tab beyond its own width.
     mutable bool layoutValid_ = false;
-    mutable std::vector<QRect> visibleRects_; // tabs firstVisible_ .. firstVisible_ + size - 1
+    mutable std::vector<QRect> visibleRects_;  // tabs firstVisible_ .. firstVisible_ + size - 1
 };

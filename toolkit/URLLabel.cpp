@@ -17,7 +17,7 @@ UrlOpener& installedOpener()
     return opener;
 }
 
-} // namespace
+}  // namespace
 
 TRzURLLabel::TRzURLLabel(QWidget* parent) : QLabel(parent)
 {
@@ -71,8 +71,8 @@ void TRzURLLabel::mousePressEvent(QMouseEvent* event)
 
 void TRzURLLabel::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool click = pressed_ && event->button() == Qt::LeftButton
-                       && rect().contains(event->position().toPoint());
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
     pressed_ = false;
     QLabel::mouseReleaseEvent(event);
     if (!click || target_.isEmpty())

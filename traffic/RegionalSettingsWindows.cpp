@@ -12,10 +12,12 @@ std::string localeText(LCTYPE item)
 {
     wchar_t wide[LOCALE_NAME_MAX_LENGTH] = {};
     // The length counts the terminating zero; 0 means failure.
-    const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, item, wide, LOCALE_NAME_MAX_LENGTH);
+    const int length =
+        GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, item, wide, LOCALE_NAME_MAX_LENGTH);
     if (length <= 1)
         return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, length - 1, nullptr, 0, nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, wide, length - 1, nullptr, 0, nullptr, nullptr);
     if (size <= 0)
         return {};
     std::string text(static_cast<std::size_t>(size), '\0');

@@ -87,14 +87,15 @@ const Unit& unitFor(std::uint64_t value, const Unit (&units)[N], std::uint64_t s
 }
 
 constexpr std::uint64_t KiB = 1024;
-constexpr Unit byteUnits[] = {{1, "B"},
+constexpr Unit ByteUnits[] = {{1, "B"},
                               {KiB, "KB"},
                               {KiB * KiB, "MB"},
                               {KiB * KiB * KiB, "GB"},
                               {KiB * KiB * KiB * KiB, "TB"},
                               {KiB * KiB * KiB * KiB * KiB, "PB"}};
-constexpr Unit rateUnits[] = {
-    {1, "bps"}, {1000, "Kbps"}, {1000 * 1000, "Mbps"}, {1000 * 1000 * 1000, "Gbps"}};
+constexpr std::uint64_t Kilo = 1000;
+constexpr Unit RateUnits[] = {
+    {1, "bps"}, {Kilo, "Kbps"}, {Kilo * Kilo, "Mbps"}, {Kilo * Kilo * Kilo, "Gbps"}};
 
 }  // namespace
 
@@ -190,10 +191,10 @@ std::string TTraffic::LookupIPAddress(DWORD index)
 
 std::string FormatBytes(std::uint64_t amount, const TFormatSettings& settings)
 {
-    return formatQuantity(amount, unitFor(amount, byteUnits, 1024), settings);
+    return formatQuantity(amount, unitFor(amount, ByteUnits, 1024), settings);
 }
 
 std::string FormatBitRate(DWORD rate, const TFormatSettings& settings)
 {
-    return formatQuantity(rate, unitFor(rate, rateUnits, 1000), settings);
+    return formatQuantity(rate, unitFor(rate, RateUnits, 1000), settings);
 }

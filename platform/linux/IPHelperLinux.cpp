@@ -134,8 +134,9 @@ bool readLinks(ThreadState& state)
     state.details.prune(links);
     kept.byIndex.resize(links.size());
     std::iota(kept.byIndex.begin(), kept.byIndex.end(), std::uint32_t{0});
-    std::stable_sort(kept.byIndex.begin(), kept.byIndex.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return links[a].index < links[b].index; });
+    std::stable_sort(
+        kept.byIndex.begin(), kept.byIndex.end(),
+        [&](std::uint32_t a, std::uint32_t b) { return links[a].index < links[b].index; });
     kept.linksCurrent = true;
     return true;
 }
@@ -203,11 +204,11 @@ bool readInterfaces(ThreadState& state)
 template <typename Row>
 std::optional<ULONG> tableBytes(std::size_t rows)
 {
-    constexpr std::size_t header = sizeof(DWORD);
-    constexpr std::size_t limit = std::numeric_limits<ULONG>::max();
-    if (rows > (limit - header) / sizeof(Row))
+    constexpr std::size_t Header = sizeof(DWORD);
+    constexpr std::size_t Limit = std::numeric_limits<ULONG>::max();
+    if (rows > (Limit - Header) / sizeof(Row))
         return std::nullopt;
-    return static_cast<ULONG>(header + rows * sizeof(Row));
+    return static_cast<ULONG>(Header + rows * sizeof(Row));
 }
 
 // Rows are copied in byte by byte: the caller's buffer need not be aligned for them.
@@ -228,7 +229,8 @@ DWORD interfaceTable(PMIB_IFTABLE table, PULONG size, BOOL order)
     ThreadState& state = threadState();
     KeptInterfaces& kept = state.interfaces;
     const bool linksChanged = state.noteChanges();
-    const bool reuse = table != nullptr && kept.kept && !linksChanged && Clock::now() - kept.readAt < ReuseWindow;
+    const bool reuse =
+        table != nullptr && kept.kept && !linksChanged && Clock::now() - kept.readAt < ReuseWindow;
     kept.kept = false;
     if (!reuse) {
         if (!readInterfaces(state))
@@ -253,7 +255,8 @@ DWORD interfaceTable(PMIB_IFTABLE table, PULONG size, BOOL order)
         for (std::size_t i = 0; i < count; ++i)
             writeRow(table, i, kept.rows[kept.byIndex[i]]);
     } else if (count > 0) {
-        std::memcpy(reinterpret_cast<std::byte*>(table) + sizeof(DWORD), kept.rows.data(), count * sizeof(MIB_IFROW));
+        std::memcpy(reinterpret_cast<std::byte*>(table) + sizeof(DWORD), kept.rows.data(),
+                    count * sizeof(MIB_IFROW));
     }
     writeCount(table, count);
     return NO_ERROR;

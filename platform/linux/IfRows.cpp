@@ -85,17 +85,23 @@ void copyName(std::string_view name, WCHAR (&out)[MAX_INTERFACE_NAME_LEN])
     };
     for (std::size_t i = 0; i < name.size();) {
         const auto lead = static_cast<unsigned char>(name[i]);
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                             : (lead >> 3) == 0x1E ? 4 : 0;
-        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        std::size_t length = lead < 0x80           ? 1
+                             : (lead >> 5) == 0x6  ? 2
+                             : (lead >> 4) == 0xE  ? 3
+                             : (lead >> 3) == 0x1E ? 4
+                                                   : 0;
+        char32_t c = length == 1   ? lead
+                     : length == 2 ? lead & 0x1F
+                     : length == 3 ? lead & 0x0F
+                                   : lead & 0x07;
         bool ok = length != 0 && i + length <= name.size();
         for (std::size_t k = 1; ok && k < length; ++k) {
             const auto next = static_cast<unsigned char>(name[i + k]);
             ok = (next & 0xC0) == 0x80;
             c = (c << 6) | (next & 0x3F);
         }
-        static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        ok = ok && c >= smallest[length] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+        static constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        ok = ok && c >= Smallest[length] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
         if (!put(ok ? c : U'\uFFFD'))
             break;
         i += ok ? length : 1;
@@ -136,9 +142,9 @@ std::uint32_t hostOrder(std::uint32_t networkOrder)
 
 DWORD speedFromMbps(std::uint64_t mbps)
 {
-    constexpr std::uint64_t limit = std::numeric_limits<DWORD>::max();
-    if (mbps > limit / 1'000'000)
-        return static_cast<DWORD>(limit);
+    constexpr std::uint64_t Limit = std::numeric_limits<DWORD>::max();
+    if (mbps > Limit / 1'000'000)
+        return static_cast<DWORD>(Limit);
     return static_cast<DWORD>(mbps * 1'000'000);
 }
 
@@ -158,8 +164,8 @@ DWORD interfaceType(std::uint16_t linkType, bool wireless)
 std::string describeLink(const HardwareName& hardware, std::string_view name, std::string_view kind,
                          std::uint16_t linkType)
 {
-    constexpr std::size_t limit = MAXLEN_IFDESCR - 1;
-    name = cutUtf8(name, limit - 3);  // kernel names are at most 15 bytes; this is a guard
+    constexpr std::size_t Limit = MAXLEN_IFDESCR - 1;
+    name = cutUtf8(name, Limit - 3);  // kernel names are at most 15 bytes; this is a guard
 
     std::string front;
     if (!hardware.vendor.empty() || !hardware.model.empty()) {
@@ -167,14 +173,14 @@ std::string describeLink(const HardwareName& hardware, std::string_view name, st
         if (!hardware.vendor.empty() && !hardware.model.empty())
             front += ' ';
         front += hardware.model;
-        std::string text(cutUtf8(front, limit - name.size() - 3));
+        std::string text(cutUtf8(front, Limit - name.size() - 3));
         return text + " (" + std::string(name) + ")";
     }
     if (kind.empty())
         kind = kindOfType(linkType);
     std::string text(name);
     text += " (";
-    text += cutUtf8(kind, limit - name.size() - 3);
+    text += cutUtf8(kind, Limit - name.size() - 3);
     text += ')';
     return text;
 }

@@ -53,7 +53,8 @@ std::string wholeFile(const std::string& path)
         return {};
     std::array<char, 4096> buffer{};
     const ssize_t length = ::read(file.get(), buffer.data(), buffer.size());
-    return length > 0 ? std::string(buffer.data(), static_cast<std::size_t>(length)) : std::string{};
+    return length > 0 ? std::string(buffer.data(), static_cast<std::size_t>(length))
+                      : std::string{};
 }
 
 std::string firstLine(const std::string& path)
@@ -109,21 +110,23 @@ public:
         const ssize_t length = readlink(classPath.c_str(), target.data(), target.size() - 1);
         if (length < 0 && errno == ENOENT)
             return result;
-        if (length > 0 && std::string_view(target.data(), static_cast<std::size_t>(length)).find("/devices/virtual/") !=
-                              std::string_view::npos) {
+        if (length > 0 && std::string_view(target.data(), static_cast<std::size_t>(length))
+                                  .find("/devices/virtual/") != std::string_view::npos) {
             // sysfs shows the namespace it was mounted in: a device there with another index is
             // a namesake, not this interface.
             if (firstLine(classPath + "/ifindex") != std::to_string(index))
                 return result;
             const std::string uevent = wholeFile(classPath + "/uevent");
-            result.wireless = uevent.starts_with("DEVTYPE=wlan\n") || uevent.find("\nDEVTYPE=wlan\n") != std::string::npos;
+            result.wireless = uevent.starts_with("DEVTYPE=wlan\n") ||
+                              uevent.find("\nDEVTYPE=wlan\n") != std::string::npos;
             return result;
         }
         if (!udev_)
             udev_.reset(udev_new());
         if (!udev_ || name.empty())
             return result;
-        UdevPtr<udev_device> device(udev_device_new_from_subsystem_sysname(udev_.get(), "net", name.c_str()));
+        UdevPtr<udev_device> device(
+            udev_device_new_from_subsystem_sysname(udev_.get(), "net", name.c_str()));
         if (!device)
             return result;
         // sysfs shows the namespace it was mounted in: a device there with another index is a
@@ -185,7 +188,8 @@ private:
         const char* vendor = nullptr;
         const char* model = nullptr;
         udev_list_entry* entry = nullptr;
-        udev_list_entry_foreach(entry, udev_hwdb_get_properties_list_entry(hwdb_.get(), modalias, 0))
+        udev_list_entry_foreach(entry,
+                                udev_hwdb_get_properties_list_entry(hwdb_.get(), modalias, 0))
         {
             const std::string_view key = udev_list_entry_get_name(entry);
             if (key == "ID_VENDOR_FROM_DATABASE")
@@ -215,8 +219,8 @@ const LinkDetails& LinkDetailCache::lookup(const LinkInfo& link)
 {
     const auto state = linkState(link);
     auto found = entries_.find(link.index);
-    if (found != entries_.end() && found->second.name == link.name && found->second.kind == link.kind &&
-        found->second.type == link.type) {
+    if (found != entries_.end() && found->second.name == link.name &&
+        found->second.kind == link.kind && found->second.type == link.type) {
         Entry& entry = found->second;
         if (entry.linkState != state) {
             entry.linkState = state;

@@ -86,7 +86,8 @@ nlmsghdr* putRequest(void* buffer, DumpRequest request, std::uint32_t sequence, 
     }
     case DumpRequest::LinkCounters: {
         nlh->nlmsg_type = RTM_GETSTATS;
-        auto* ifsm = static_cast<if_stats_msg*>(mnl_nlmsg_put_extra_header(nlh, sizeof(if_stats_msg)));
+        auto* ifsm =
+            static_cast<if_stats_msg*>(mnl_nlmsg_put_extra_header(nlh, sizeof(if_stats_msg)));
         ifsm->family = AF_UNSPEC;
         ifsm->filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
         break;
@@ -105,7 +106,8 @@ nlmsghdr* putRequest(void* buffer, DumpRequest request, std::uint32_t sequence, 
 
 DumpCounts dumpCounts()
 {
-    return {attemptCount.load(std::memory_order_relaxed), interruptedCount.load(std::memory_order_relaxed)};
+    return {attemptCount.load(std::memory_order_relaxed),
+            interruptedCount.load(std::memory_order_relaxed)};
 }
 
 void MnlSocketClose::operator()(mnl_socket* socket) const
@@ -128,7 +130,8 @@ DumpParser parserFor(DumpRequest request)
 
 DumpChannel::DumpChannel()
     : single_(parserFor(DumpRequest::OneLink)),
-      sequence_(static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()))
+      sequence_(
+          static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()))
 {
 }
 
@@ -185,8 +188,8 @@ DumpOutcome DumpChannel::dumpOnce(DumpRequest request, DumpParser& parser, std::
         attemptCount.fetch_add(1, std::memory_order_relaxed);
 
     const std::uint32_t portId = mnl_socket_get_portid(socket_.get());
-    const DumpOutcome outcome = receiveAll(sequence, portId) ? parseReply(sequence, portId, parser)
-                                                             : DumpOutcome::Failed;
+    const DumpOutcome outcome =
+        receiveAll(sequence, portId) ? parseReply(sequence, portId, parser) : DumpOutcome::Failed;
     if (storageBytes_ > KeptStorageBytes) {
         // Memory for a rare large reply is not kept.
         storage_.reset();
@@ -198,10 +201,12 @@ DumpOutcome DumpChannel::dumpOnce(DumpRequest request, DumpParser& parser, std::
     return outcome;
 }
 
-DumpOutcome DumpChannel::parseReply(std::uint32_t sequence, std::uint32_t portId, DumpParser& parser)
+DumpOutcome DumpChannel::parseReply(std::uint32_t sequence, std::uint32_t portId,
+                                    DumpParser& parser)
 {
     parser.restart(sequence, portId);
-    const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(storage_.get()), storageBytes_);
+    const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(storage_.get()),
+                                           storageBytes_);
     for (const Datagram& datagram : datagrams_) {
         switch (parser.feed(bytes.subspan(datagram.offset, datagram.size))) {
         case DumpProgress::More:
@@ -265,9 +270,9 @@ ChangeWatch::ChangeWatch() : socket_(openRouteSocket(RTMGRP_LINK | RTMGRP_IPV4_I
 
 TableChanges ChangeWatch::changes()
 {
-    constexpr TableChanges both{true, true};
+    constexpr TableChanges Both{true, true};
     if (!socket_)
-        return both;
+        return Both;
     const int fd = mnl_socket_get_fd(socket_.get());
     TableChanges seen;
     for (;;) {
@@ -277,7 +282,8 @@ TableChanges ChangeWatch::changes()
         if (received >= 0) {
             const bool single = static_cast<std::size_t>(received) >= sizeof header &&
                                 NLMSG_ALIGN(header.nlmsg_len) >= static_cast<std::size_t>(received);
-            const bool address = header.nlmsg_type == RTM_NEWADDR || header.nlmsg_type == RTM_DELADDR;
+            const bool address =
+                header.nlmsg_type == RTM_NEWADDR || header.nlmsg_type == RTM_DELADDR;
             seen.addresses = true;
             if (!single || !address)
                 seen.links = true;
@@ -288,9 +294,9 @@ TableChanges ChangeWatch::changes()
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             return seen;
         // ENOBUFS: announcements were lost, so anything may have changed; drain the rest.
-        seen = both;
+        seen = Both;
         if (errno != ENOBUFS)
-            return both;
+            return Both;
     }
 }
 

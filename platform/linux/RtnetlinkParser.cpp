@@ -111,8 +111,8 @@ template <typename Stats>
 std::optional<LinkCounters> readCounters(const nlattr* attr)
 {
     // rx_packets .. multicast: the first nine counters of both structs.
-    constexpr std::size_t fieldsRead = offsetof(Stats, multicast) + sizeof(Stats::multicast);
-    const auto stats = readStats<Stats>(attr, fieldsRead);
+    constexpr std::size_t FieldsRead = offsetof(Stats, multicast) + sizeof(Stats::multicast);
+    const auto stats = readStats<Stats>(attr, FieldsRead);
     if (!stats)
         return std::nullopt;
     return countersFrom(*stats, payloadOf(attr).size());
@@ -122,7 +122,8 @@ std::optional<LinkCounters> readCounters(const nlattr* attr)
 // more would pass it and lead the walk far outside the datagram: compare unsigned instead.
 bool messageFits(const nlmsghdr* nlh, std::size_t remaining)
 {
-    return remaining >= sizeof(nlmsghdr) && nlh->nlmsg_len >= sizeof(nlmsghdr) && nlh->nlmsg_len <= remaining;
+    return remaining >= sizeof(nlmsghdr) && nlh->nlmsg_len >= sizeof(nlmsghdr) &&
+           nlh->nlmsg_len <= remaining;
 }
 
 // The last message's alignment padding may be missing from the datagram.
@@ -157,47 +158,48 @@ bool parseLink(const nlmsghdr* nlh, std::vector<LinkInfo>& links)
     std::optional<LinkCounters> counters32;
 
     // Attributes of a known type whose payload does not fit that type are taken as absent.
-    const bool whole = forEachAttribute(attributesOf(nlh, sizeof(ifinfomsg)), [&](const nlattr* attr) {
-        switch (mnl_attr_get_type(attr)) {
-        case IFLA_IFNAME:
-            if (auto name = readString(attr))
-                link.name = std::move(*name);
-            break;
-        case IFLA_MTU:
-            if (auto mtu = readU32(attr))
-                link.mtu = *mtu;
-            break;
-        case IFLA_OPERSTATE:
-            if (valid(attr, MNL_TYPE_U8))
-                link.operState = mnl_attr_get_u8(attr);
-            break;
-        case IFLA_ADDRESS: {
-            const auto payload = payloadOf(attr);
-            link.addressLength = payload.size();
-            link.address = {};
-            std::memcpy(link.address.data(), payload.data(),
-                        std::min(payload.size(), link.address.size()));
-            break;
-        }
-        case IFLA_STATS64:
-            counters64 = readCounters<rtnl_link_stats64>(attr);
-            break;
-        case IFLA_STATS:
-            counters32 = readCounters<rtnl_link_stats>(attr);
-            break;
-        case IFLA_LINKINFO:
-            // A nest that does not hold whole attributes makes the message unreadable.
-            return forEachAttribute(payloadOf(attr), [&](const nlattr* info) {
-                if (mnl_attr_get_type(info) == IFLA_INFO_KIND)
-                    if (auto kind = readString(info))
-                        link.kind = std::move(*kind);
-                return true;
-            });
-        default:
-            break;  // not needed for a row
-        }
-        return true;
-    });
+    const bool whole =
+        forEachAttribute(attributesOf(nlh, sizeof(ifinfomsg)), [&](const nlattr* attr) {
+            switch (mnl_attr_get_type(attr)) {
+            case IFLA_IFNAME:
+                if (auto name = readString(attr))
+                    link.name = std::move(*name);
+                break;
+            case IFLA_MTU:
+                if (auto mtu = readU32(attr))
+                    link.mtu = *mtu;
+                break;
+            case IFLA_OPERSTATE:
+                if (valid(attr, MNL_TYPE_U8))
+                    link.operState = mnl_attr_get_u8(attr);
+                break;
+            case IFLA_ADDRESS: {
+                const auto payload = payloadOf(attr);
+                link.addressLength = payload.size();
+                link.address = {};
+                std::memcpy(link.address.data(), payload.data(),
+                            std::min(payload.size(), link.address.size()));
+                break;
+            }
+            case IFLA_STATS64:
+                counters64 = readCounters<rtnl_link_stats64>(attr);
+                break;
+            case IFLA_STATS:
+                counters32 = readCounters<rtnl_link_stats>(attr);
+                break;
+            case IFLA_LINKINFO:
+                // A nest that does not hold whole attributes makes the message unreadable.
+                return forEachAttribute(payloadOf(attr), [&](const nlattr* info) {
+                    if (mnl_attr_get_type(info) == IFLA_INFO_KIND)
+                        if (auto kind = readString(info))
+                            link.kind = std::move(*kind);
+                    return true;
+                });
+            default:
+                break;  // not needed for a row
+            }
+            return true;
+        });
     if (!whole)
         return false;
 
@@ -219,12 +221,13 @@ bool parseStats(const nlmsghdr* nlh, std::vector<LinkStats>& stats)
     LinkStats entry;
     entry.index = header.ifindex;
     // The 64-bit counters come after a padding attribute when the kernel aligns them.
-    const bool whole = forEachAttribute(attributesOf(nlh, sizeof(if_stats_msg)), [&](const nlattr* attr) {
-        if (mnl_attr_get_type(attr) == IFLA_STATS_LINK_64)
-            if (auto counters = readCounters<rtnl_link_stats64>(attr))
-                entry.counters = *counters;
-        return true;
-    });
+    const bool whole =
+        forEachAttribute(attributesOf(nlh, sizeof(if_stats_msg)), [&](const nlattr* attr) {
+            if (mnl_attr_get_type(attr) == IFLA_STATS_LINK_64)
+                if (auto counters = readCounters<rtnl_link_stats64>(attr))
+                    entry.counters = *counters;
+            return true;
+        });
     if (!whole)
         return false;
     stats.push_back(entry);
@@ -242,25 +245,26 @@ bool parseAddress(const nlmsghdr* nlh, std::vector<AddrInfo>& addresses)
     std::optional<std::uint32_t> address;
     std::optional<std::uint32_t> broadcast;
     std::optional<std::uint32_t> flags;
-    const bool whole = forEachAttribute(attributesOf(nlh, sizeof(ifaddrmsg)), [&](const nlattr* attr) {
-        switch (mnl_attr_get_type(attr)) {
-        case IFA_LOCAL:
-            local = readIPv4(attr);
-            break;
-        case IFA_ADDRESS:
-            address = readIPv4(attr);
-            break;
-        case IFA_BROADCAST:
-            broadcast = readIPv4(attr);
-            break;
-        case IFA_FLAGS:
-            flags = readU32(attr);
-            break;
-        default:
-            break;
-        }
-        return true;
-    });
+    const bool whole =
+        forEachAttribute(attributesOf(nlh, sizeof(ifaddrmsg)), [&](const nlattr* attr) {
+            switch (mnl_attr_get_type(attr)) {
+            case IFA_LOCAL:
+                local = readIPv4(attr);
+                break;
+            case IFA_ADDRESS:
+                address = readIPv4(attr);
+                break;
+            case IFA_BROADCAST:
+                broadcast = readIPv4(attr);
+                break;
+            case IFA_FLAGS:
+                flags = readU32(attr);
+                break;
+            default:
+                break;
+            }
+            return true;
+        });
     if (!whole)
         return false;
     if (ifa.ifa_family != AF_INET)

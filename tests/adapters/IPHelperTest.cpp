@@ -100,21 +100,22 @@ INSTANTIATE_TEST_SUITE_P(
     Snapshot, SnapshotFailureTest,
     ::testing::Values(
         FailureCase{"FirstCallAnswersNoError", {{NO_ERROR, 0, std::nullopt, std::nullopt}}, 1},
-        FailureCase{"FirstCallFails", {{ERROR_NOT_SUPPORTED, oneRow, std::nullopt, std::nullopt}}, 1},
+        FailureCase{
+            "FirstCallFails", {{ERROR_NOT_SUPPORTED, oneRow, std::nullopt, std::nullopt}}, 1},
         FailureCase{"SecondCallFails",
                     {{ERROR_INSUFFICIENT_BUFFER, oneRow, std::nullopt, std::nullopt},
                      {ERROR_GEN_FAILURE, std::nullopt, std::nullopt, std::nullopt}},
                     2},
-        FailureCase{"TableGrewBetweenTheCalls",
-                    {{ERROR_INSUFFICIENT_BUFFER, oneRow, std::nullopt, std::nullopt},
-                     {ERROR_INSUFFICIENT_BUFFER, IfTableDouble::sizeFor(2), std::nullopt,
-                      std::nullopt}},
-                    2},
-        FailureCase{"TableWithoutRows",
-                    {{ERROR_INSUFFICIENT_BUFFER, IfTableDouble::sizeFor(0), std::nullopt,
-                      std::nullopt},
-                     {NO_ERROR, std::nullopt, std::vector<MIB_IFROW>{}, std::nullopt}},
-                    2},
+        FailureCase{
+            "TableGrewBetweenTheCalls",
+            {{ERROR_INSUFFICIENT_BUFFER, oneRow, std::nullopt, std::nullopt},
+             {ERROR_INSUFFICIENT_BUFFER, IfTableDouble::sizeFor(2), std::nullopt, std::nullopt}},
+            2},
+        FailureCase{
+            "TableWithoutRows",
+            {{ERROR_INSUFFICIENT_BUFFER, IfTableDouble::sizeFor(0), std::nullopt, std::nullopt},
+             {NO_ERROR, std::nullopt, std::vector<MIB_IFROW>{}, std::nullopt}},
+            2},
         FailureCase{"SizeTooSmallForTheCount",
                     {{ERROR_INSUFFICIENT_BUFFER, 2, std::nullopt, std::nullopt},
                      {NO_ERROR, std::nullopt, std::nullopt, std::nullopt}},
@@ -125,8 +126,8 @@ TEST_F(SnapshotTest, SecondCallGetsABufferOfExactlyTheSizeWrittenBack)
 {
     const ULONG odd = IfTableDouble::sizeFor(2) + 3;
     ifTable().script.push_back({ERROR_INSUFFICIENT_BUFFER, odd, std::nullopt, std::nullopt});
-    ifTable().script.push_back({NO_ERROR, std::nullopt, std::vector{richRow(1), richRow(2)},
-                                std::nullopt});
+    ifTable().script.push_back(
+        {NO_ERROR, std::nullopt, std::vector{richRow(1), richRow(2)}, std::nullopt});
     TMIBIfArray array;
 
     EXPECT_TRUE(GetIfTableArray(array));
@@ -184,15 +185,14 @@ TEST_P(MacAddrToStrTest, WritesUpperCaseHexGroups)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, MacAddrToStrTest,
-    ::testing::Values(
-        MacCase{{0x02, 0x0A, 0xBC, 0x3D, 0xEF, 0x01}, 6, "02-0A-BC-3D-EF-01"},
-        MacCase{{0x02, 0x0A, 0xBC, 0x3D, 0xEF, 0x01}, 3, "02-0A-BC"},
-        MacCase{{0x02, 0x0A, 0xBC, 0x3D, 0xEF, 0x01}, 1, "02"},
-        MacCase{{0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x02}, 0, "00-00-00-00-00-00"},
-        MacCase{{0, 1, 2, 3, 4, 5, 6, 0xFF}, 8, "00-01-02-03-04-05-06-FF"},
-        // A length beyond the 8 bytes of the row reads no further than they go.
-        MacCase{{0, 1, 2, 3, 4, 5, 6, 0xFF}, 9, "00-01-02-03-04-05-06-FF"},
-        MacCase{{0, 1, 2, 3, 4, 5, 6, 0xFF}, 0xFFFFFFFF, "00-01-02-03-04-05-06-FF"}));
+    ::testing::Values(MacCase{{0x02, 0x0A, 0xBC, 0x3D, 0xEF, 0x01}, 6, "02-0A-BC-3D-EF-01"},
+                      MacCase{{0x02, 0x0A, 0xBC, 0x3D, 0xEF, 0x01}, 3, "02-0A-BC"},
+                      MacCase{{0x02, 0x0A, 0xBC, 0x3D, 0xEF, 0x01}, 1, "02"},
+                      MacCase{{0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x02}, 0, "00-00-00-00-00-00"},
+                      MacCase{{0, 1, 2, 3, 4, 5, 6, 0xFF}, 8, "00-01-02-03-04-05-06-FF"},
+                      // A length beyond the 8 bytes of the row reads no further than they go.
+                      MacCase{{0, 1, 2, 3, 4, 5, 6, 0xFF}, 9, "00-01-02-03-04-05-06-FF"},
+                      MacCase{{0, 1, 2, 3, 4, 5, 6, 0xFF}, 0xFFFFFFFF, "00-01-02-03-04-05-06-FF"}));
 
 struct AddrCase {
     BYTE octets[4];

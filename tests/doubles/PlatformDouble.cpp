@@ -29,8 +29,8 @@ DWORD TableDouble<Row>::answer(void* table, ULONG* size, BOOL order)
             *size = *scripted.sizeOut;
         if (scripted.rows && table != nullptr && call.sizeIn &&
             *call.sizeIn >= sizeFor(scripted.rows->size()))
-            write(*scripted.rows, scripted.numEntries.value_or(
-                                      static_cast<DWORD>(scripted.rows->size())));
+            write(*scripted.rows,
+                  scripted.numEntries.value_or(static_cast<DWORD>(scripted.rows->size())));
         return call.result = scripted.result;
     }
 

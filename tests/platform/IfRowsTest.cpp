@@ -81,9 +81,16 @@ TEST(IfRows, DescriptionNamesTheHardwareElseTheKind)
         const char* text;
     };
     const Case cases[] = {
-        {{"Red Hat, Inc.", "Virtio 1.0 network device", false}, "eth0", "", ARPHRD_ETHER,
+        {{"Red Hat, Inc.", "Virtio 1.0 network device", false},
+         "eth0",
+         "",
+         ARPHRD_ETHER,
          "Red Hat, Inc. Virtio 1.0 network device (eth0)"},
-        {{"", "Wireless 8265 / 8275", true}, "wlan0", "", ARPHRD_ETHER, "Wireless 8265 / 8275 (wlan0)"},
+        {{"", "Wireless 8265 / 8275", true},
+         "wlan0",
+         "",
+         ARPHRD_ETHER,
+         "Wireless 8265 / 8275 (wlan0)"},
         {{"Realtek", "", false}, "enp3s0", "", ARPHRD_ETHER, "Realtek (enp3s0)"},
         {{}, "veth0", "veth", ARPHRD_ETHER, "veth0 (veth)"},
         {{}, "lo", "", ARPHRD_LOOPBACK, "lo (loopback)"},
@@ -165,7 +172,8 @@ TEST(IfRows, RowCarriesTheLinkWithCountersCutToTheirLow32Bits)
     EXPECT_EQ(row.dwOutQLen, 0u);
     EXPECT_EQ(row.dwDescrLen, 13u);  // the terminating zero counted
     EXPECT_STREQ(reinterpret_cast<const char*>(row.bDescr), "veth0 (veth)");
-    EXPECT_TRUE(std::all_of(row.bDescr + 13, row.bDescr + MAXLEN_IFDESCR, [](UCHAR c) { return c == 0; }));
+    EXPECT_TRUE(
+        std::all_of(row.bDescr + 13, row.bDescr + MAXLEN_IFDESCR, [](UCHAR c) { return c == 0; }));
 }
 
 TEST(IfRows, NameBecomesUtf16AndLongAddressesAreCut)
@@ -215,8 +223,8 @@ TEST(IfRows, StatusesFollowFlagsAndOperationalState)
 TEST(IfRows, AddressRowHasTheMaskOfItsPrefix)
 {
     const std::pair<std::uint8_t, const char*> cases[] = {
-        {0, "0.0.0.0"}, {8, "255.0.0.0"}, {20, "255.255.240.0"}, {24, "255.255.255.0"},
-        {31, "255.255.255.254"}, {32, "255.255.255.255"},
+        {0, "0.0.0.0"},        {8, "255.0.0.0"},        {20, "255.255.240.0"},
+        {24, "255.255.255.0"}, {31, "255.255.255.254"}, {32, "255.255.255.255"},
     };
     for (const auto& [prefix, mask] : cases) {
         AddrInfo address;
@@ -254,9 +262,14 @@ TEST(IfRows, AddressRowMarksPrimaryAddressesAndCarriesTheBroadcast)
 TEST(IfRows, AddressesSortByTheirDottedValue)
 {
     std::vector<AddrInfo> addresses;
-    for (const auto& [text, index] : std::vector<std::pair<const char*, std::uint32_t>>{
-             {"192.168.1.20", 2}, {"10.0.0.200", 3}, {"172.16.0.1", 4}, {"10.0.0.5", 9},
-             {"10.0.0.5", 1}, {"255.255.255.255", 5}, {"0.0.0.0", 6}}) {
+    for (const auto& [text, index] :
+         std::vector<std::pair<const char*, std::uint32_t>>{{"192.168.1.20", 2},
+                                                            {"10.0.0.200", 3},
+                                                            {"172.16.0.1", 4},
+                                                            {"10.0.0.5", 9},
+                                                            {"10.0.0.5", 1},
+                                                            {"255.255.255.255", 5},
+                                                            {"0.0.0.0", 6}}) {
         AddrInfo a;
         a.address = ipv4(text);
         a.index = index;
@@ -264,10 +277,12 @@ TEST(IfRows, AddressesSortByTheirDottedValue)
     }
     sortByAddress(addresses);
     std::vector<std::string> order;
+    order.reserve(addresses.size());
     for (const auto& a : addresses)
         order.push_back(ipv4Text(a.address) + "/" + std::to_string(a.index));
-    EXPECT_EQ(order, (std::vector<std::string>{"0.0.0.0/6", "10.0.0.5/1", "10.0.0.5/9", "10.0.0.200/3",
-                                               "172.16.0.1/4", "192.168.1.20/2", "255.255.255.255/5"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"0.0.0.0/6", "10.0.0.5/1", "10.0.0.5/9", "10.0.0.200/3",
+                                        "172.16.0.1/4", "192.168.1.20/2", "255.255.255.255/5"}));
 }
 
 class CountingProbe : public LinkProbe {
@@ -317,8 +332,8 @@ protected:
 
 TEST_F(DetailCacheTest, ProbesEachInterfaceOnce)
 {
-    const std::vector<LinkInfo> links = {linkNamed(1, "eth0"), linkNamed(2, "wlan0"), linkNamed(3, "veth0", "veth"),
-                                         linkNamed(4, "nospeed")};
+    const std::vector<LinkInfo> links = {linkNamed(1, "eth0"), linkNamed(2, "wlan0"),
+                                         linkNamed(3, "veth0", "veth"), linkNamed(4, "nospeed")};
     for (int round = 0; round < 5; ++round) {
         for (const auto& link : links)
             cache.lookup(link);

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <netinet/in.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -54,8 +54,9 @@ std::string nameOf(const MIB_IFROW& row)
 
 std::string descriptionOf(const MIB_IFROW& row)
 {
-    return row.dwDescrLen == 0 ? std::string{}
-                               : std::string(reinterpret_cast<const char*>(row.bDescr), row.dwDescrLen - 1);
+    return row.dwDescrLen == 0
+               ? std::string{}
+               : std::string(reinterpret_cast<const char*>(row.bDescr), row.dwDescrLen - 1);
 }
 
 // "aa:0d:19:a4:55:06" as iproute2 prints it, in the row's text.
@@ -76,7 +77,8 @@ std::uint32_t ipv4(const std::string& text)
 
 const MIB_IFROW* rowNamed(const TMIBIfArray& rows, const std::string& name)
 {
-    const auto found = std::find_if(rows.begin(), rows.end(), [&](const MIB_IFROW& r) { return nameOf(r) == name; });
+    const auto found = std::find_if(rows.begin(), rows.end(),
+                                    [&](const MIB_IFROW& r) { return nameOf(r) == name; });
     return found == rows.end() ? nullptr : &*found;
 }
 
@@ -125,8 +127,9 @@ protected:
 
 TEST_F(KernelTables, EveryInterfaceIsThereAsIproute2ReportsIt)
 {
-    ipAll(*ns, {"link set lo up", "link add va type veth peer name vb", "link add wa type veth peer name wb",
-                "link set va up", "link set vb up", "link set wa up", "addr add 10.77.0.1/24 dev va"});
+    ipAll(*ns, {"link set lo up", "link add va type veth peer name vb",
+                "link add wa type veth peer name wb", "link set va up", "link set vb up",
+                "link set wa up", "addr add 10.77.0.1/24 dev va"});
 
     const TMIBIfArray rows = interfaces(*ns);
     const json links = json::parse(ns->ipJson("link show"));
@@ -168,16 +171,18 @@ TEST_F(KernelTables, EveryInterfaceIsThereAsIproute2ReportsIt)
 TEST_F(KernelTables, AddressesComeSortedAndOnlyForInterfacesThatHaveOne)
 {
     // Added out of order; as stored values 10.1.3.5 (0x0503010A) is below 10.1.2.200 (0xC802010A).
-    ipAll(*ns, {"link set lo up", "link add va type veth peer name vb", "link add wa type veth peer name wb",
-                "link add xa type veth peer name xb", "addr add 192.168.9.1/24 dev wa", "addr add 10.1.3.5/24 dev va",
-                "addr add 10.1.2.200/23 dev va", "link set va up", "link set xa up", "link set xb up"});
+    ipAll(*ns,
+          {"link set lo up", "link add va type veth peer name vb",
+           "link add wa type veth peer name wb", "link add xa type veth peer name xb",
+           "addr add 192.168.9.1/24 dev wa", "addr add 10.1.3.5/24 dev va",
+           "addr add 10.1.2.200/23 dev va", "link set va up", "link set xa up", "link set xb up"});
 
     const TMibIPAddrArray rows = addresses(*ns);
     std::vector<std::string> texts;
     for (const auto& row : rows)
         texts.push_back(IPAddrToStr(row.dwAddr));
-    EXPECT_EQ(texts, (std::vector<std::string>{" 10.  1.  2.200", " 10.  1.  3.  5", "127.  0.  0.  1",
-                                               "192.168.  9.  1"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{" 10.  1.  2.200", " 10.  1.  3.  5",
+                                               "127.  0.  0.  1", "192.168.  9.  1"}));
 
     // The same addresses as iproute2's, with their interface and mask.
     std::set<std::tuple<DWORD, DWORD, DWORD>> ours;
@@ -198,7 +203,9 @@ TEST_F(KernelTables, AddressesComeSortedAndOnlyForInterfacesThatHaveOne)
     }
     EXPECT_EQ(ours, theirs);
     ASSERT_EQ(withoutAddress.size(), 2u);
-    EXPECT_TRUE(std::none_of(rows.begin(), rows.end(), [&](const auto& row) { return withoutAddress.contains(row.dwIndex); }));
+    EXPECT_TRUE(std::none_of(rows.begin(), rows.end(), [&](const auto& row) {
+        return withoutAddress.contains(row.dwIndex);
+    }));
 }
 
 struct Counters {
@@ -239,8 +246,10 @@ TEST_F(KernelTables, TrafficAcrossAVethPairShowsInBothEndsCounters)
     // No traffic but the test's: IPv6 off (no router or neighbour messages), fixed neighbours
     // (no ARP).
     for (const auto* where : {ns.get(), peer.get()})
-        ASSERT_TRUE(where->exec("sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1"));
-    ipAll(*ns, {"link add va address 02:00:00:00:00:0a type veth peer name vb address 02:00:00:00:00:0b netns " +
+        ASSERT_TRUE(where->exec(
+            "sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1"));
+    ipAll(*ns, {"link add va address 02:00:00:00:00:0a type veth peer name vb address "
+                "02:00:00:00:00:0b netns " +
                     peer->name(),
                 "addr add 10.200.0.1/24 dev va", "link set va up",
                 "neigh replace 10.200.0.2 lladdr 02:00:00:00:00:0b dev va nud permanent"});
@@ -270,7 +279,8 @@ TEST_F(KernelTables, TrafficAcrossAVethPairShowsInBothEndsCounters)
     to.sin_port = htons(40000);
     to.sin_addr.s_addr = ipv4("10.200.0.2");
     for (int i = 0; i < Datagrams; ++i)
-        ASSERT_EQ(sendto(sender, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+        ASSERT_EQ(sendto(sender, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                         sizeof to),
                   static_cast<ssize_t>(Payload));
     std::vector<char> got(Payload * 2);
     for (int i = 0; i < Datagrams; ++i)
@@ -419,8 +429,8 @@ TEST_F(KernelTables, AFillCallAnswersFromItsSizeCallsDumpAndOnlyOnce)
 
 TEST_F(KernelTables, TheCoreRoutinesShowTheNamespacesInterfaces)
 {
-    ipAll(*ns, {"link set lo up", "link add va type veth peer name vb", "addr add 10.1.3.5/24 dev va",
-                "addr add 10.1.2.200/24 dev va", "link set va up"});
+    ipAll(*ns, {"link set lo up", "link add va type veth peer name vb",
+                "addr add 10.1.3.5/24 dev va", "addr add 10.1.2.200/24 dev va", "link set va up"});
     const json links = json::parse(ns->ipJson("link show"));
     std::map<std::string, DWORD> indexOf;
     std::map<std::string, std::string> macOf;
@@ -470,7 +480,8 @@ TEST_F(KernelTables, ANameAndIndexTakenOverByAnotherKindOfDeviceShowItsDetails)
         if (tun == nullptr)
             return;
         bridgeIndex = std::to_string(tun->dwIndex);
-        replaced = ns->ip("link del t0") && ns->ip("link add name t0 index " + bridgeIndex + " type bridge");
+        replaced = ns->ip("link del t0") &&
+                   ns->ip("link add name t0 index " + bridgeIndex + " type bridge");
         GetIfTableArray(after);
     }));
     ASSERT_TRUE(replaced);
@@ -490,7 +501,9 @@ TEST_F(KernelTables, ANameAndIndexTakenOverByAnotherKindOfDeviceShowItsDetails)
 DWORD operStatusOf(const json& link)
 {
     const auto flags = link.at("flags").get<std::vector<std::string>>();
-    const auto has = [&](const char* flag) { return std::find(flags.begin(), flags.end(), flag) != flags.end(); };
+    const auto has = [&](const char* flag) {
+        return std::find(flags.begin(), flags.end(), flag) != flags.end();
+    };
     const std::string state = link.at("operstate");
     if (state == "UP")
         return IF_OPER_STATUS_OPERATIONAL;
@@ -529,7 +542,9 @@ void expectRowsAsIproute2(const TMIBIfArray& rows, const NetNamespace& where)
         EXPECT_EQ(descriptionOf(*row).rfind(name + " (", 0), 0u) << descriptionOf(*row);
         const json& rx = link.at("stats64").at("rx");
         const json& tx = link.at("stats64").at("tx");
-        const auto low = [](const json& value) { return static_cast<DWORD>(value.get<std::uint64_t>()); };
+        const auto low = [](const json& value) {
+            return static_cast<DWORD>(value.get<std::uint64_t>());
+        };
         EXPECT_EQ(row->dwInOctets, low(rx.at("bytes")));
         EXPECT_EQ(row->dwInUcastPkts, low(rx.at("packets")) - low(rx.at("multicast")));
         EXPECT_EQ(row->dwInNUcastPkts, low(rx.at("multicast")));
@@ -546,9 +561,11 @@ void expectRowsAsIproute2(const TMIBIfArray& rows, const NetNamespace& where)
 // changed in between: each snapshot is what iproute2 reports at that moment.
 TEST_F(KernelTables, RowsFollowEveryChangeOfTheLinksBetweenSnapshots)
 {
-    ASSERT_TRUE(ns->exec("sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1"));
-    ipAll(*ns, {"link set lo up", "link add va type veth peer name vb", "link add wa type veth peer name wb",
-                "link add xa type veth peer name xb", "link set va up", "link set vb up"});
+    ASSERT_TRUE(ns->exec(
+        "sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1"));
+    ipAll(*ns, {"link set lo up", "link add va type veth peer name vb",
+                "link add wa type veth peer name wb", "link add xa type veth peer name xb",
+                "link set va up", "link set vb up"});
     const auto loopbackTraffic = [] {
         const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in to{};
@@ -574,10 +591,13 @@ TEST_F(KernelTables, RowsFollowEveryChangeOfTheLinksBetweenSnapshots)
         {"carrier back", [&] { return ns->ip("link set renamed up"); }},
         {"MTU", [&] { return ns->ip("link set wa mtu 1400") && ns->ip("link set lo mtu 9000"); }},
         {"hardware address", [&] { return ns->ip("link set xa address 02:00:00:00:12:34"); }},
-        {"added", [&] { return ns->ip("link add ya type veth peer name yb") && loopbackTraffic(); }},
+        {"added",
+         [&] { return ns->ip("link add ya type veth peer name yb") && loopbackTraffic(); }},
         {"deleted", [&] { return ns->ip("link del xa"); }},
-        {"deleted and added", [&] {
-             return ns->ip("link del ya") && ns->ip("link add za type veth peer name zb") && ns->ip("link set za up");
+        {"deleted and added",
+         [&] {
+             return ns->ip("link del ya") && ns->ip("link add za type veth peer name zb") &&
+                    ns->ip("link set za up");
          }},
         {"traffic after it all", loopbackTraffic},
     };
@@ -602,8 +622,8 @@ TEST_F(KernelTables, RowsFollowEveryChangeOfTheLinksBetweenSnapshots)
 // are the links a dump gives, less those deleted since the interfaces were listed.
 TEST_F(KernelTables, LinksAskedOneByOneAreTheLinksADumpGives)
 {
-    ipAll(*ns, {"link set lo up", "link add va type veth peer name vb", "link add wa type veth peer name wb",
-                "link set va up", "link set wa mtu 1400"});
+    ipAll(*ns, {"link set lo up", "link add va type veth peer name vb",
+                "link add wa type veth peer name wb", "link set va up", "link set wa mtu 1400"});
     ASSERT_TRUE(ns->inside([&] {
         DumpChannel channel;
         DumpParser dumped = parserFor(DumpRequest::Links);
@@ -654,7 +674,8 @@ TEST(PlatformCalls, AnswerWithThePlatformsStatusCodes)
     // One byte short: the size again, and not a byte of the buffer written.
     std::vector<std::byte> small = untouchedBuffer(needed - 1);
     ULONG size = needed - 1;
-    EXPECT_EQ(GetIfTable(reinterpret_cast<PMIB_IFTABLE>(small.data()), &size, BOOL_FALSE), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(GetIfTable(reinterpret_cast<PMIB_IFTABLE>(small.data()), &size, BOOL_FALSE),
+              ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(size, needed);
     EXPECT_TRUE(isUntouched(small));
 
@@ -663,7 +684,8 @@ TEST(PlatformCalls, AnswerWithThePlatformsStatusCodes)
     std::vector<std::byte> storage = untouchedBuffer(needed + 65);
     std::byte* buffer = storage.data() + 1;
     size = needed;
-    ASSERT_EQ(GetIfTable(reinterpret_cast<PMIB_IFTABLE>(buffer), &size, BOOL_TRUE_ALL_BITS), NO_ERROR);
+    ASSERT_EQ(GetIfTable(reinterpret_cast<PMIB_IFTABLE>(buffer), &size, BOOL_TRUE_ALL_BITS),
+              NO_ERROR);
     EXPECT_EQ(size, needed);
     DWORD entries = 0;
     std::memcpy(&entries, buffer, sizeof entries);
@@ -671,12 +693,14 @@ TEST(PlatformCalls, AnswerWithThePlatformsStatusCodes)
     EXPECT_TRUE(isUntouched({buffer + needed, storage.data() + storage.size()}));
     std::vector<MIB_IFROW> rows(entries);
     std::memcpy(rows.data(), buffer + sizeof(DWORD), entries * sizeof(MIB_IFROW));
-    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.dwIndex < b.dwIndex; }));
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(),
+                               [](const auto& a, const auto& b) { return a.dwIndex < b.dwIndex; }));
 
     ULONG addressSize = 0;
     ASSERT_EQ(GetIpAddrTable(nullptr, &addressSize, BOOL_TRUE_ALL_BITS), ERROR_INSUFFICIENT_BUFFER);
     std::vector<std::byte> addressBuffer(addressSize);
-    ASSERT_EQ(GetIpAddrTable(reinterpret_cast<PMIB_IPADDRTABLE>(addressBuffer.data()), &addressSize, BOOL_TRUE_ALL_BITS),
+    ASSERT_EQ(GetIpAddrTable(reinterpret_cast<PMIB_IPADDRTABLE>(addressBuffer.data()), &addressSize,
+                             BOOL_TRUE_ALL_BITS),
               NO_ERROR);
 }
 
@@ -735,10 +759,12 @@ TEST(PlatformCalls, ATableThatCannotBeReadIsAFailureThatWritesNothing)
         const DWORD addrStatus = GetIpAddrTable(nullptr, &addrSize, BOOL_TRUE_ALL_BITS);
         std::vector<std::byte> buffer = untouchedBuffer(1 << 16);
         ULONG bufferSize = static_cast<ULONG>(buffer.size());
-        const DWORD fillStatus = GetIfTable(reinterpret_cast<PMIB_IFTABLE>(buffer.data()), &bufferSize, BOOL_FALSE);
+        const DWORD fillStatus =
+            GetIfTable(reinterpret_cast<PMIB_IFTABLE>(buffer.data()), &bufferSize, BOOL_FALSE);
         const bool untouched = isUntouched(buffer);
-        return ifStatus == ERROR_GEN_FAILURE && addrStatus == ERROR_GEN_FAILURE && fillStatus == ERROR_GEN_FAILURE &&
-               ifSize == 12345 && addrSize == 12345 && bufferSize == buffer.size() && untouched;
+        return ifStatus == ERROR_GEN_FAILURE && addrStatus == ERROR_GEN_FAILURE &&
+               fillStatus == ERROR_GEN_FAILURE && ifSize == 12345 && addrSize == 12345 &&
+               bufferSize == buffer.size() && untouched;
     }));
 }
 
@@ -765,7 +791,8 @@ TEST_F(KernelTables, AnAddressChangeShowsInTheNextSnapshotHoweverSoon)
 {
     ipAll(*ns, {"link add d0 type veth peer name d1", "addr add 10.6.0.1/24 dev d0"});
     auto has = [](const TMibIPAddrArray& rows, const char* address) {
-        return std::any_of(rows.begin(), rows.end(), [&](const MIB_IPADDRROW& row) { return row.dwAddr == ipv4(address); });
+        return std::any_of(rows.begin(), rows.end(),
+                           [&](const MIB_IPADDRROW& row) { return row.dwAddr == ipv4(address); });
     };
     TMibIPAddrArray first, added, removed, linkGone;
     bool changed = false;
@@ -790,7 +817,8 @@ TEST_F(KernelTables, AnAddressChangeShowsInTheNextSnapshotHoweverSoon)
 // fresh, reads the kernel.
 TEST_F(KernelTables, AddressSnapshotsRightAfterOneAnswerFromItsDump)
 {
-    ipAll(*ns, {"link set lo up", "link add d0 type veth peer name d1", "addr add 10.7.0.1/24 dev d0"});
+    ipAll(*ns,
+          {"link set lo up", "link add d0 type veth peer name d1", "addr add 10.7.0.1/24 dev d0"});
     TMibIPAddrArray first;
     bool same = true;
     DumpCounts afterFirst, afterBurst, afterInterfaces;
@@ -800,8 +828,9 @@ TEST_F(KernelTables, AddressSnapshotsRightAfterOneAnswerFromItsDump)
         for (int i = 0; i < 100; ++i) {
             TMibIPAddrArray again;
             GetIPAddrTableArray(again);
-            same = same && again.size() == first.size() &&
-                   std::memcmp(again.data(), first.data(), first.size() * sizeof(MIB_IPADDRROW)) == 0;
+            same =
+                same && again.size() == first.size() &&
+                std::memcmp(again.data(), first.data(), first.size() * sizeof(MIB_IPADDRROW)) == 0;
         }
         afterBurst = dumpCounts();
         for (int i = 0; i < 3; ++i) {

@@ -47,7 +47,8 @@ public:
         align();
         nlattr attr{};
         attr.nla_type = type;
-        attr.nla_len = static_cast<std::uint16_t>(declaredLength >= 0 ? declaredLength : NLA_HDRLEN + size);
+        attr.nla_len =
+            static_cast<std::uint16_t>(declaredLength >= 0 ? declaredLength : NLA_HDRLEN + size);
         append(&attr, sizeof attr);
         append(payload, size);
         align();
@@ -89,7 +90,8 @@ public:
     // Overwrites the current message's length field, e.g. to claim more than it holds.
     NetlinkBuilder& declareMessageLength(std::uint32_t length)
     {
-        std::memcpy(bytes_.data() + messageStart_ + offsetof(nlmsghdr, nlmsg_len), &length, sizeof length);
+        std::memcpy(bytes_.data() + messageStart_ + offsetof(nlmsghdr, nlmsg_len), &length,
+                    sizeof length);
         return *this;
     }
 
@@ -121,7 +123,8 @@ private:
     void fixLength()
     {
         const auto length = static_cast<std::uint32_t>(bytes_.size() - messageStart_);
-        std::memcpy(bytes_.data() + messageStart_ + offsetof(nlmsghdr, nlmsg_len), &length, sizeof length);
+        std::memcpy(bytes_.data() + messageStart_ + offsetof(nlmsghdr, nlmsg_len), &length,
+                    sizeof length);
     }
 
     std::vector<std::byte> bytes_;

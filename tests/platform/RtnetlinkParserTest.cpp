@@ -69,7 +69,10 @@ NetlinkBuilder& addLink(NetlinkBuilder& b, const LinkFields& shape, std::uint32_
     ifi.ifi_index = shape.index;
     ifi.ifi_type = ARPHRD_ETHER;
     ifi.ifi_flags = IFF_UP | IFF_RUNNING;
-    b.message(RTM_NEWLINK, seq, port).header(ifi).text(IFLA_IFNAME, shape.name).value(IFLA_MTU, shape.mtu);
+    b.message(RTM_NEWLINK, seq, port)
+        .header(ifi)
+        .text(IFLA_IFNAME, shape.name)
+        .value(IFLA_MTU, shape.mtu);
     b.value(IFLA_OPERSTATE, shape.operState);
     b.attribute(IFLA_ADDRESS, shape.mac.data(), shape.mac.size());
     b.value(IFLA_STATS64, stats64For(shape));
@@ -194,7 +197,8 @@ TEST(RtnetlinkParser, CountersComeFromStats64ElseStats)
         {"stats64 only", true, sizeof wide, false, 0xAB'0000'0001},
         {"stats only", false, 0, true, 77},
         {"stats64 too short for its counters", true, 40, true, 77},
-        {"older kernel's shorter stats64", true, offsetof(rtnl_link_stats64, rx_nohandler), true, 0xAB'0000'0001},
+        {"older kernel's shorter stats64", true, offsetof(rtnl_link_stats64, rx_nohandler), true,
+         0xAB'0000'0001},
         {"neither", false, 0, false, 0},
     };
     for (const Case& c : cases) {
@@ -247,7 +251,9 @@ TEST(RtnetlinkParser, AttributesThatDoNotFitTheirTypeAreIgnored)
     b.value(IFLA_MTU, shortMtu);
     b.attribute(IFLA_IFNAME, unterminated, sizeof unterminated);
     b.attribute(IFLA_OPERSTATE, nullptr, 0);
-    b.beginNest(IFLA_LINKINFO).attribute(IFLA_INFO_KIND, unterminated, sizeof unterminated).endNest();
+    b.beginNest(IFLA_LINKINFO)
+        .attribute(IFLA_INFO_KIND, unterminated, sizeof unterminated)
+        .endNest();
     auto parser = linkParser();
     ASSERT_EQ(parser.feed(b.span()), DumpProgress::More);
     const LinkInfo& link = parser.links.at(0);
@@ -280,7 +286,8 @@ TEST(RtnetlinkParser, BrokenLengthsMakeTheDumpMalformed)
         NetlinkBuilder b = bareLink();
         b.text(IFLA_IFNAME, "eth0");
         const std::uint16_t stray = 0xFFFF;
-        b.raw(&stray, sizeof stray).declareMessageLength(static_cast<std::uint32_t>(b.bytes().size()));
+        b.raw(&stray, sizeof stray)
+            .declareMessageLength(static_cast<std::uint32_t>(b.bytes().size()));
         cases.push_back({"bytes after the last attribute", b});
     }
     {
@@ -384,7 +391,8 @@ TEST(RtnetlinkParser, AnInterruptedDumpIsReportedAtItsEnd)
     NetlinkBuilder first;
     addLink(first, fields(1));
     NetlinkBuilder second;
-    addLink(second, fields(2)).declareMessageLength(static_cast<std::uint32_t>(second.bytes().size()));
+    addLink(second, fields(2))
+        .declareMessageLength(static_cast<std::uint32_t>(second.bytes().size()));
     // The kernel marks the messages built after the table changed.
     auto flagged = second.bytes();
     const std::uint16_t flags = NLM_F_MULTI | NLM_F_DUMP_INTR;
@@ -450,8 +458,11 @@ NetlinkBuilder& addAddress(NetlinkBuilder& b, std::uint8_t family, int index, st
 TEST(RtnetlinkParser, ReadsIPv4AddressesOnly)
 {
     NetlinkBuilder b;
-    addAddress(b, AF_INET, 2, 24).value(IFA_ADDRESS, ipv4("10.0.0.9")).value(IFA_LOCAL, ipv4("10.0.0.5"))
-        .value(IFA_BROADCAST, ipv4("10.0.0.255")).value(IFA_FLAGS, std::uint32_t{IFA_F_SECONDARY});
+    addAddress(b, AF_INET, 2, 24)
+        .value(IFA_ADDRESS, ipv4("10.0.0.9"))
+        .value(IFA_LOCAL, ipv4("10.0.0.5"))
+        .value(IFA_BROADCAST, ipv4("10.0.0.255"))
+        .value(IFA_FLAGS, std::uint32_t{IFA_F_SECONDARY});
     addAddress(b, AF_INET, 3, 16).value(IFA_ADDRESS, ipv4("192.168.1.20"));  // no IFA_LOCAL
     const std::uint8_t v6[16] = {0xfe, 0x80};
     addAddress(b, AF_INET6, 2, 64).attribute(IFA_ADDRESS, v6, sizeof v6);
@@ -554,7 +565,8 @@ TEST(RtnetlinkParser, StatisticsMessagesThatDoNotHoldTheirCounters)
 {
     const rtnl_link_stats64 stats = stats64For(fields(3));
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&stats);
-    constexpr std::size_t throughMulticast = offsetof(rtnl_link_stats64, multicast) + sizeof stats.multicast;
+    constexpr std::size_t ThroughMulticast =
+        offsetof(rtnl_link_stats64, multicast) + sizeof stats.multicast;
     struct Case {
         const char* what;
         std::function<void(NetlinkBuilder&)> body;  // after the header
@@ -565,9 +577,10 @@ TEST(RtnetlinkParser, StatisticsMessagesThatDoNotHoldTheirCounters)
     const Case cases[] = {
         {"no counters", [](NetlinkBuilder&) {}, DumpProgress::More, 0, 0},
         {"counters cut before multicast",
-         [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, throughMulticast - 8); }, DumpProgress::More,
-         0, 0},
-        {"counters up to multicast", [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, throughMulticast); },
+         [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, ThroughMulticast - 8); },
+         DumpProgress::More, 0, 0},
+        {"counters up to multicast",
+         [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, ThroughMulticast); },
          DumpProgress::More, stats.rx_bytes, 0},
         {"other statistics beside them",
          [&](NetlinkBuilder& b) {
@@ -576,7 +589,8 @@ TEST(RtnetlinkParser, StatisticsMessagesThatDoNotHoldTheirCounters)
          },
          DumpProgress::More, stats.rx_bytes, stats.rx_nohandler},
         {"an attribute that runs past the message",
-         [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, 16, 400); }, DumpProgress::Malformed, 0, 0},
+         [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, 16, 400); },
+         DumpProgress::Malformed, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -641,7 +655,7 @@ TEST(DumpRetry, AnInterruptedDumpIsAskedAgainABoundedNumberOfTimes)
         bool read;
         std::size_t attempts;
     };
-    constexpr auto attempts = static_cast<std::size_t>(DumpAttempts);
+    constexpr auto Attempts = static_cast<std::size_t>(DumpAttempts);
     auto interruptedThen = [](std::size_t interruptions, DumpOutcome last) {
         std::vector<DumpOutcome> outcomes(interruptions, DumpOutcome::Interrupted);
         outcomes.push_back(last);
@@ -650,8 +664,8 @@ TEST(DumpRetry, AnInterruptedDumpIsAskedAgainABoundedNumberOfTimes)
     const Case cases[] = {
         {{DumpOutcome::Read}, true, 1},
         {interruptedThen(2, DumpOutcome::Read), true, 3},
-        {interruptedThen(attempts - 1, DumpOutcome::Read), true, attempts},
-        {interruptedThen(attempts, DumpOutcome::Read), false, attempts},
+        {interruptedThen(Attempts - 1, DumpOutcome::Read), true, Attempts},
+        {interruptedThen(Attempts, DumpOutcome::Read), false, Attempts},
         {{DumpOutcome::Interrupted, DumpOutcome::Failed, DumpOutcome::Read}, false, 2},
     };
     for (const Case& c : cases) {

@@ -65,10 +65,11 @@ private:
         for (int step = 0; !stop_; ++step) {
             // Even steps make link k<n>, odd steps delete one made ChurnLifetime steps before.
             const int made = step / 2;
-            const std::string line = step % 2 == 0 ? "link add k" + std::to_string(made) + " type bridge\n"
-                                     : made >= ChurnLifetime / 2
-                                         ? "link del k" + std::to_string(made - ChurnLifetime / 2) + "\n"
-                                         : std::string("link show dev lo\n");
+            const std::string line =
+                step % 2 == 0 ? "link add k" + std::to_string(made) + " type bridge\n"
+                : made >= ChurnLifetime / 2
+                    ? "link del k" + std::to_string(made - ChurnLifetime / 2) + "\n"
+                    : std::string("link show dev lo\n");
             if (std::fputs(line.c_str(), pipe_.get()) < 0 || std::fflush(pipe_.get()) != 0)
                 return;
             ++changes_;
@@ -103,7 +104,8 @@ struct Tally {
 };
 
 // One snapshot as GetIfTableArray takes it, checked against the interfaces that stay.
-void snapshot(const std::map<DWORD, std::string>& stable, std::vector<std::byte>& buffer, Tally& tally)
+void snapshot(const std::map<DWORD, std::string>& stable, std::vector<std::byte>& buffer,
+              Tally& tally)
 {
     ++tally.snapshots;
     ULONG size = 0;
@@ -114,7 +116,8 @@ void snapshot(const std::map<DWORD, std::string>& stable, std::vector<std::byte>
     }
     buffer.assign(size, std::byte{0});
     ULONG given = size;
-    const DWORD filled = GetIfTable(reinterpret_cast<PMIB_IFTABLE>(buffer.data()), &given, BOOL_FALSE);
+    const DWORD filled =
+        GetIfTable(reinterpret_cast<PMIB_IFTABLE>(buffer.data()), &given, BOOL_FALSE);
     if (filled != NO_ERROR) {
         ++tally.failures[filled];
         return;
@@ -192,10 +195,12 @@ TEST(TableChurn, EveryAnsweredTableHoldsTheInterfacesThatStayAndAlmostEveryCallI
     const auto attempts = after.attempts - before.attempts;
     const auto interrupted = after.interrupted - before.interrupted;
     const double answeredShare = tally.snapshots ? 100.0 * tally.answered / tally.snapshots : 0;
-    const double interruptedShare = attempts ? 100.0 * static_cast<double>(interrupted) / static_cast<double>(attempts) : 0;
-    std::printf("churn: %d link changes; %d snapshots, %d answered NO_ERROR (%.2f %%); %llu dumps, %llu interrupted "
-                "(%.2f %%)\n",
-                changes, tally.snapshots, tally.answered, answeredShare, static_cast<unsigned long long>(attempts),
+    const double interruptedShare =
+        attempts ? 100.0 * static_cast<double>(interrupted) / static_cast<double>(attempts) : 0;
+    std::printf("churn: %d link changes; %d snapshots, %d answered NO_ERROR (%.2f %%); "
+                "%llu dumps, %llu interrupted (%.2f %%)\n",
+                changes, tally.snapshots, tally.answered, answeredShare,
+                static_cast<unsigned long long>(attempts),
                 static_cast<unsigned long long>(interrupted), interruptedShare);
     for (const auto& [status, count] : tally.failures)
         std::printf("churn: status %lu %d times\n", static_cast<unsigned long>(status), count);

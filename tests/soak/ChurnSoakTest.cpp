@@ -84,6 +84,7 @@ protected:
     std::vector<TTraffic*> records() const
     {
         std::vector<TTraffic*> list;
+        list.reserve(static_cast<std::size_t>(tabs().Count()));
         for (int i = 0; i < tabs().Count(); ++i)
             list.push_back(tabs().Object<TTraffic>(i));
         return list;
@@ -94,7 +95,8 @@ protected:
     void buildMachine()
     {
         // Indexes from both ends of the range, 0 included.
-        const DWORD indexes[] = {1, 2, 3, 7, 12, 40, 41, 100, 1000, 65535, 0x7FFFFFFF, 0xFFFFFFFE, 0xFFFFFFFF, 0, 5, 9};
+        const DWORD indexes[] = {1,    2,     3,          7,          12,         40, 41, 100,
+                                 1000, 65535, 0x7FFFFFFF, 0xFFFFFFFE, 0xFFFFFFFF, 0,  5,  9};
         for (const DWORD index : indexes) {
             Adapter adapter;
             adapter.index = index;
@@ -109,7 +111,8 @@ protected:
 
     MIB_IFROW rowOf(const Adapter& adapter)
     {
-        MIB_IFROW row = brisvale::testing::makeIfRow(adapter.index, adapter.in, adapter.out, adapter.speed);
+        MIB_IFROW row =
+            brisvale::testing::makeIfRow(adapter.index, adapter.in, adapter.out, adapter.speed);
         // Every description byte is printable and none is a zero: a reader that trusted a length
         // beyond the array would find no end inside it.
         for (std::size_t i = 0; i < MAXLEN_IFDESCR; ++i)
@@ -131,15 +134,27 @@ protected:
             // Counters move by small and large steps, near and across 2^32, and are sometimes set
             // back by the platform.
             switch (rng() % 8) {
-            case 0: break;
-            case 1: adapter.in = 0xFFFFFFFFu - static_cast<DWORD>(rng() % 500); break;
-            case 2: adapter.in -= static_cast<DWORD>(rng() % 1000); break;
-            default: adapter.in += static_cast<DWORD>(rng() % 200000); break;
+            case 0:
+                break;
+            case 1:
+                adapter.in = 0xFFFFFFFFu - static_cast<DWORD>(rng() % 500);
+                break;
+            case 2:
+                adapter.in -= static_cast<DWORD>(rng() % 1000);
+                break;
+            default:
+                adapter.in += static_cast<DWORD>(rng() % 200000);
+                break;
             }
             switch (rng() % 8) {
-            case 0: break;
-            case 1: adapter.out = 0xFFFFFFFFu - static_cast<DWORD>(rng() % 500); break;
-            default: adapter.out += static_cast<DWORD>(rng() % 3000000); break;
+            case 0:
+                break;
+            case 1:
+                adapter.out = 0xFFFFFFFFu - static_cast<DWORD>(rng() % 500);
+                break;
+            default:
+                adapter.out += static_cast<DWORD>(rng() % 3000000);
+                break;
             }
             if (chance(1, 50))
                 adapter.speed = static_cast<DWORD>(rng());
@@ -162,7 +177,8 @@ protected:
                 continue;
             rows.push_back(rowOf(adapter));
             if (adapter.hasAddress)
-                addresses.push_back(brisvale::testing::makeAddrRow(adapter.index, 10, 0, 0, adapter.lastOctet));
+                addresses.push_back(
+                    brisvale::testing::makeAddrRow(adapter.index, 10, 0, 0, adapter.lastOctet));
         }
         std::shuffle(rows.begin(), rows.end(), rng);
         // Now and then the platform lists an interface twice.
@@ -188,32 +204,38 @@ protected:
             note("snapshot: fill call fails");
             return {};
         case 2: {  // a count far above the rows the buffer holds
-            const DWORD count = static_cast<DWORD>(rows.size()) + 1 + static_cast<DWORD>(rng() % 0xFFFFFFF0u);
+            const DWORD count =
+                static_cast<DWORD>(rows.size()) + 1 + static_cast<DWORD>(rng() % 0xFFFFFFF0u);
             ifTable().script.push_back({ERROR_INSUFFICIENT_BUFFER, whole, {}, {}});
             ifTable().script.push_back({NO_ERROR, {}, rows, count});
-            note("snapshot: count " + std::to_string(count) + " for " + std::to_string(rows.size()) + " rows");
+            note("snapshot: count " + std::to_string(count) + " for " +
+                 std::to_string(rows.size()) + " rows");
             return rows;
         }
         case 3: {  // a count below the rows written
             const std::size_t kept = rows.empty() ? 0 : rng() % rows.size();
             ifTable().script.push_back({ERROR_INSUFFICIENT_BUFFER, whole, {}, {}});
             ifTable().script.push_back({NO_ERROR, {}, rows, static_cast<DWORD>(kept)});
-            note("snapshot: count " + std::to_string(kept) + " for " + std::to_string(rows.size()) + " rows");
+            note("snapshot: count " + std::to_string(kept) + " for " + std::to_string(rows.size()) +
+                 " rows");
             return {rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(kept)};
         }
         case 4: {  // a size that is not a whole number of rows
-            ifTable().script.push_back({ERROR_INSUFFICIENT_BUFFER, whole + 1 + static_cast<ULONG>(rng() % 700), {}, {}});
+            ifTable().script.push_back(
+                {ERROR_INSUFFICIENT_BUFFER, whole + 1 + static_cast<ULONG>(rng() % 700), {}, {}});
             note("snapshot: ragged size");
             return rows;
         }
         case 5:  // a size too small even for the count
-            ifTable().script.push_back({ERROR_INSUFFICIENT_BUFFER, static_cast<ULONG>(rng() % sizeof(DWORD)), {}, {}});
+            ifTable().script.push_back(
+                {ERROR_INSUFFICIENT_BUFFER, static_cast<ULONG>(rng() % sizeof(DWORD)), {}, {}});
             note("snapshot: size below the count");
             return {};
         case 6:  // the table grew between the two calls: no retry, no snapshot
             if (rows.empty())
                 return {};
-            ifTable().script.push_back({ERROR_INSUFFICIENT_BUFFER, whole - static_cast<ULONG>(sizeof(MIB_IFROW)), {}, {}});
+            ifTable().script.push_back(
+                {ERROR_INSUFFICIENT_BUFFER, whole - static_cast<ULONG>(sizeof(MIB_IFROW)), {}, {}});
             note("snapshot: table grew");
             return {};
         case 7:  // an empty table
@@ -236,7 +258,8 @@ protected:
             addrTable().script.push_back({ERROR_GEN_FAILURE, {}, {}, {}});
         } else {
             addrTable().script.push_back({ERROR_INSUFFICIENT_BUFFER, whole, {}, {}});
-            addrTable().script.push_back({NO_ERROR, {}, rows, static_cast<DWORD>(rows.size() + 1 + rng() % 100000)});
+            addrTable().script.push_back(
+                {NO_ERROR, {}, rows, static_cast<DWORD>(rows.size() + 1 + rng() % 100000)});
         }
     }
 
@@ -250,10 +273,10 @@ protected:
         // With a script queued the double answers from it; the rows stay for the cycles after.
         std::map<TTraffic*, Before> before;
         for (TTraffic* record : records())
-            before[record] = {record->SecondsActive, record->InSamples, record->OutSamples, record->TotalIn,
-                              record->TotalOut,      record->LastInOctets, record->LastOutOctets,
-                              record->InPerSec,      record->OutPerSec, record->Running, record->Connected,
-                              record->Found};
+            before[record] = {record->SecondsActive, record->InSamples, record->OutSamples,
+                              record->TotalIn,       record->TotalOut,  record->LastInOctets,
+                              record->LastOutOctets, record->InPerSec,  record->OutPerSec,
+                              record->Running,       record->Connected, record->Found};
         const std::vector<TTraffic*> old = records();
         const int selected = tabs().TabIndex();
 
@@ -304,7 +327,8 @@ protected:
         if (!expectedNew.empty())
             EXPECT_EQ(tabs().TabIndex(), 0) << "a new record sends the selection to the first tab";
         else
-            EXPECT_EQ(tabs().TabIndex(), selected) << "a cycle without new records moved the selection";
+            EXPECT_EQ(tabs().TabIndex(), selected)
+                << "a cycle without new records moved the selection";
 
         for (const TTraffic* record : old) {
             const Before& was = before.at(const_cast<TTraffic*>(record));
@@ -476,13 +500,15 @@ protected:
                 ++it;
                 continue;
             }
-            EXPECT_EQ(ledger.releases[it->second.id], 1) << "record " << it->second.id << " left the list";
+            EXPECT_EQ(ledger.releases[it->second.id], 1)
+                << "record " << it->second.id << " left the list";
             if (expectedReleases.count(it->second.id) == 0)
                 ADD_FAILURE() << "record " << it->second.id << " released unexpectedly";
             expectedReleases.erase(it->second.id);
             it = known.erase(it);
         }
-        EXPECT_TRUE(expectedReleases.empty()) << expectedReleases.size() << " records were not released";
+        EXPECT_TRUE(expectedReleases.empty())
+            << expectedReleases.size() << " records were not released";
         expectedReleases.clear();
         // Records that joined it.
         for (TTraffic* record : records()) {
@@ -528,12 +554,14 @@ protected:
             if (seen.caption.isNull())
                 seen.caption = tabs().Caption(i);
             EXPECT_EQ(tabs().Caption(i), seen.caption) << "a tab's caption changed";
-            EXPECT_FALSE(seen.everDisconnected && record->Connected) << "record " << seen.id << " connected again";
+            EXPECT_FALSE(seen.everDisconnected && record->Connected)
+                << "record " << seen.id << " connected again";
             seen.everDisconnected = seen.everDisconnected || !record->Connected;
             EXPECT_LE(record->Description.size(), MAXLEN_IFDESCR);
             EXPECT_LE(record->MACAddress.size(), 3 * MAXLEN_PHYSADDR - 1);
         }
-        EXPECT_TRUE(reports.isEmpty()) << "an error escaped a handler: " << reports.join('\n').toStdString();
+        EXPECT_TRUE(reports.isEmpty())
+            << "an error escaped a handler: " << reports.join('\n').toStdString();
     }
 
     // ---- bookkeeping ----
@@ -582,11 +610,24 @@ TEST_F(ChurnSoak, RecordsAndSelectionHoldUpUnderRandomChurn)
         const int actions = static_cast<int>(rng() % 4);
         for (int a = 0; a < actions; ++a) {
             switch (rng() % 10) {
-            case 0: case 1: freeze(); break;
-            case 2: case 3: resume(); break;
-            case 4: clearCounters(); break;
-            case 5: case 6: remove(); break;
-            default: clickTab(); break;
+            case 0:
+            case 1:
+                freeze();
+                break;
+            case 2:
+            case 3:
+                resume();
+                break;
+            case 4:
+                clearCounters();
+                break;
+            case 5:
+            case 6:
+                remove();
+                break;
+            default:
+                clickTab();
+                break;
             }
             checkInvariants();
             if (HasFailure())
@@ -608,12 +649,13 @@ TEST_F(ChurnSoak, RecordsAndSelectionHoldUpUnderRandomChurn)
         left.push_back(entry.id);
     form.reset();
     for (const int id : left)
-        EXPECT_EQ(ledger.releases[static_cast<std::size_t>(id)], 1) << "record " << id << " at window close";
+        EXPECT_EQ(ledger.releases[static_cast<std::size_t>(id)], 1)
+            << "record " << id << " at window close";
     for (std::size_t id = 0; id < ledger.releases.size(); ++id)
         ASSERT_EQ(ledger.releases[id], 1) << "record " << id << "; " << where();
     std::cout << "[ soak     ] " << cycles << " cycles, seed " << seed << ": " << made
-              << " records made and released, " << removals << " removed by the user, " << mouseClicks
-              << " tabs clicked with the mouse\n";
+              << " records made and released, " << removals << " removed by the user, "
+              << mouseClicks << " tabs clicked with the mouse\n";
 }
 
 }  // namespace

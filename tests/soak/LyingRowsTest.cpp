@@ -54,7 +54,6 @@ protected:
     }
 
     TTraffic* record(int tab) const { return form->TrafficTabs->Object<TTraffic>(tab); }
-
 };
 
 TEST_F(LyingRows, LengthsBeyondTheRowsArraysAreCutToTheArrays)
@@ -72,7 +71,8 @@ TEST_F(LyingRows, LengthsBeyondTheRowsArraysAreCutToTheArrays)
         {256, 8, 255, "A1-A2-A3-A4-A5-A6-A7-A8"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "dwDescrLen " << c.descrLen << ", dwPhysAddrLen " << c.physAddrLen);
+        SCOPED_TRACE(testing::Message()
+                     << "dwDescrLen " << c.descrLen << ", dwPhysAddrLen " << c.physAddrLen);
         brisvale::testing::resetPlatform();
         // Emptying the list makes the next cycle build fresh records.
         form->ClearDisplay();
@@ -87,7 +87,8 @@ TEST_F(LyingRows, LengthsBeyondTheRowsArraysAreCutToTheArrays)
         EXPECT_EQ(record(1)->MACAddress, c.mac);
         // The view shows the liar as any other record.
         form->TrafficTabs->SetTabIndex(1);
-        EXPECT_EQ(form->ledAdapterDescription->text(), QString(static_cast<int>(c.descriptionBytes), 'd'));
+        EXPECT_EQ(form->ledAdapterDescription->text(),
+                  QString(static_cast<int>(c.descriptionBytes), 'd'));
         EXPECT_EQ(form->ledMACAddress->text(), QString::fromLatin1(c.mac));
     }
 }
@@ -104,17 +105,29 @@ TEST_F(LyingRows, TableCountsThatDisagreeWithTheSizeReadOnlyTheRowsHeld)
         int tabs;
     };
     const Case cases[] = {
-        {"count far above the rows", {{ERROR_INSUFFICIENT_BUFFER, whole, {}, {}}, {NO_ERROR, {}, rows, 0xFFFFFFFF}}, 3},
-        {"count one above the rows", {{ERROR_INSUFFICIENT_BUFFER, whole, {}, {}}, {NO_ERROR, {}, rows, 4}}, 3},
-        {"count below the rows", {{ERROR_INSUFFICIENT_BUFFER, whole, {}, {}}, {NO_ERROR, {}, rows, 2}}, 2},
+        {"count far above the rows",
+         {{ERROR_INSUFFICIENT_BUFFER, whole, {}, {}}, {NO_ERROR, {}, rows, 0xFFFFFFFF}},
+         3},
+        {"count one above the rows",
+         {{ERROR_INSUFFICIENT_BUFFER, whole, {}, {}}, {NO_ERROR, {}, rows, 4}},
+         3},
+        {"count below the rows",
+         {{ERROR_INSUFFICIENT_BUFFER, whole, {}, {}}, {NO_ERROR, {}, rows, 2}},
+         2},
         {"count of none", {{ERROR_INSUFFICIENT_BUFFER, whole, {}, {}}, {NO_ERROR, {}, rows, 0}}, 0},
         // The rows written fit, the size asked for holds part of one more row.
-        {"size not whole rows", {{ERROR_INSUFFICIENT_BUFFER, whole + 100, {}, {}}, {NO_ERROR, {}, rows, 4}}, 3},
-        {"size below the count", {{ERROR_INSUFFICIENT_BUFFER, 2, {}, {}}, {NO_ERROR, {}, {}, {}}}, 0},
+        {"size not whole rows",
+         {{ERROR_INSUFFICIENT_BUFFER, whole + 100, {}, {}}, {NO_ERROR, {}, rows, 4}},
+         3},
+        {"size below the count",
+         {{ERROR_INSUFFICIENT_BUFFER, 2, {}, {}}, {NO_ERROR, {}, {}, {}}},
+         0},
         {"size of none", {{ERROR_INSUFFICIENT_BUFFER, 0, {}, {}}, {NO_ERROR, {}, {}, {}}}, 0},
         // A buffer of one row whose count claims a thousand.
-        {"size of one row, count of many", {{ERROR_INSUFFICIENT_BUFFER, brisvale::testing::IfTableDouble::sizeFor(1), {}, {}},
-                                            {NO_ERROR, {}, std::vector<MIB_IFROW>{rows[0]}, 1000}}, 1},
+        {"size of one row, count of many",
+         {{ERROR_INSUFFICIENT_BUFFER, brisvale::testing::IfTableDouble::sizeFor(1), {}, {}},
+          {NO_ERROR, {}, std::vector<MIB_IFROW>{rows[0]}, 1000}},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +148,8 @@ TEST_F(LyingRows, TableCountsThatDisagreeWithTheSizeReadOnlyTheRowsHeld)
 TEST_F(LyingRows, AddressTableCountBeyondItsSizeGivesTheRowsHeld)
 {
     using Answer = brisvale::testing::ScriptedAnswer<MIB_IPADDRROW>;
-    const std::vector<MIB_IPADDRROW> held = {makeAddrRow(4, 10, 0, 0, 4), makeAddrRow(7, 10, 0, 0, 7)};
+    const std::vector<MIB_IPADDRROW> held = {makeAddrRow(4, 10, 0, 0, 4),
+                                             makeAddrRow(7, 10, 0, 0, 7)};
     const ULONG whole = brisvale::testing::AddrTableDouble::sizeFor(held.size());
     struct Case {
         const char* name;

@@ -29,7 +29,8 @@ void removeAbandoned()
         const std::string name = line.substr(0, line.find(' '));
         if (name.rfind(Prefix, 0) != 0)
             continue;
-        const long pid = std::strtol(name.c_str() + std::char_traits<char>::length(Prefix), nullptr, 10);
+        const long pid =
+            std::strtol(name.c_str() + std::char_traits<char>::length(Prefix), nullptr, 10);
         if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
             shell("ip netns del " + name + " 2>/dev/null");
     }

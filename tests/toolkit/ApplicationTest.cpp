@@ -45,4 +45,4 @@ TEST(ApplicationTest, AnErrorThatEscapesAHandlerIsReportedAndTheLoopGoesOn)
     EXPECT_EQ(reports.size(), 3);
 }
 
-} // namespace
+}  // namespace

@@ -18,9 +18,9 @@ TEST(ErrorReportTest, ExceptionsBecomeTheirMessageOrUnknownError)
     ReportException(std::make_exception_ptr(std::bad_alloc()));
     ReportException(std::make_exception_ptr(42));
     ReportException(nullptr);
-    EXPECT_EQ(reports.messages,
-              (QStringList{QStringLiteral("table too large"), QString::fromLocal8Bit(std::bad_alloc().what()),
-                           QStringLiteral("Unknown error")}));
+    EXPECT_EQ(reports.messages, (QStringList{QStringLiteral("table too large"),
+                                             QString::fromLocal8Bit(std::bad_alloc().what()),
+                                             QStringLiteral("Unknown error")}));
 }
 
 TEST(ErrorReportTest, SetErrorReporterReturnsTheOneItReplaces)
@@ -57,9 +57,9 @@ TEST(ErrorReportTest, GuardedHandlersConnectToSignalsWithMoreArguments)
     QPushButton button;
     int clicks = 0;
     QObject::connect(&button, &QPushButton::clicked, &button, Guarded([&] {
-                         ++clicks;
-                         throw std::logic_error("click failed");
-                     }));
+        ++clicks;
+        throw std::logic_error("click failed");
+    }));
     button.click();
     button.click();
     EXPECT_EQ(clicks, 2);
@@ -86,4 +86,4 @@ TEST(ErrorReportTest, TheDefaultReportIsACriticalMessageBoxInPlainText)
     EXPECT_EQ(shownIcon, QMessageBox::Critical);
 }
 
-} // namespace
+}  // namespace

@@ -43,9 +43,11 @@ TEST(GlyphButtonTest, TheBottomLeftColourIsTransparentInBothPictures)
     TRzBitBtn button(nullptr);
     button.SetGlyph(lampGlyph());
 
-    for (const QImage& picture : {button.EnabledPicture().toImage(), button.DisabledPicture().toImage()}) {
+    for (const QImage& picture :
+         {button.EnabledPicture().toImage(), button.DisabledPicture().toImage()}) {
         EXPECT_EQ(picture.pixelColor(0, 15).alpha(), 0);
-        EXPECT_EQ(picture.pixelColor(15, 0).alpha(), 0) << "every pixel of that colour, not only the corner";
+        EXPECT_EQ(picture.pixelColor(15, 0).alpha(), 0)
+            << "every pixel of that colour, not only the corner";
         EXPECT_EQ(picture.pixelColor(8, 8).alpha(), 255);
     }
 }
@@ -54,7 +56,8 @@ TEST(GlyphButtonTest, TheIconShowsThePictureOfTheButtonsState)
 {
     TRzBitBtn button(nullptr);
     button.SetGlyph(lampGlyph());
-    EXPECT_EQ(button.icon().pixmap(QSize(16, 16), QIcon::Normal).toImage().pixelColor(8, 8), QColor(255, 0, 0));
+    EXPECT_EQ(button.icon().pixmap(QSize(16, 16), QIcon::Normal).toImage().pixelColor(8, 8),
+              QColor(255, 0, 0));
     EXPECT_EQ(button.icon().pixmap(QSize(16, 16), QIcon::Disabled).toImage().pixelColor(8, 8),
               QColor(128, 128, 128));
 }
@@ -93,4 +96,4 @@ TEST(GlyphButtonTest, TheFrameTurnsCreamWhileTheMouseIsOverIt)
     EXPECT_GT(over.red(), over.blue());
 }
 
-} // namespace
+}  // namespace

@@ -198,4 +198,4 @@ TEST_F(LabeledEditTest, NewTextRepaintsTheEditAloneWhichCoversItsWholePlace)
     EXPECT_EQ(parentPaints.paints, 0);
 }
 
-} // namespace
+}  // namespace

@@ -44,7 +44,8 @@ protected:
     void fill(int count)
     {
         for (int i = 0; i < count; ++i)
-            tabs.Append(QStringLiteral("10.0.0.%1").arg(i), std::make_unique<Counted>(i, &released));
+            tabs.Append(QStringLiteral("10.0.0.%1").arg(i),
+                        std::make_unique<Counted>(i, &released));
     }
 
     // Selects without leaving a trace of the change in the log.
@@ -324,7 +325,9 @@ TEST(TabSetLifetime, DestructorReleasesWhatIsLeftOnce)
 TEST(TabSetLifetime, AnObjectMayLookAtTheStripWhileItIsReleased)
 {
     struct Inspector {
-        Inspector(TTabSet* tabs, std::vector<int>* countsSeen) : tabs(tabs), countsSeen(countsSeen) {}
+        Inspector(TTabSet* tabs, std::vector<int>* countsSeen) : tabs(tabs), countsSeen(countsSeen)
+        {
+        }
         ~Inspector() { countsSeen->push_back(tabs->Count()); }
         TTabSet* tabs;
         std::vector<int>* countsSeen;
@@ -349,7 +352,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
     }
 
-    QToolButton* arrow(const char* name) { return tabs.findChild<QToolButton*>(QLatin1String(name)); }
+    QToolButton* arrow(const char* name)
+    {
+        return tabs.findChild<QToolButton*>(QLatin1String(name));
+    }
 };
 
 TEST_F(ShownTabSetTest, AClickOnATabGoesThroughTheChangeNotification)
@@ -497,9 +503,10 @@ TEST_F(ShownTabSetTest, SelectedTabIsGreenOthersButtonFaceOnACheckerboard)
 
     // Beside the tabs: button face and white pixels alternate.
     const int x = 300, y = 10;
-    const QColor a = image.pixelColor(x, y), b = image.pixelColor(x + 1, y), c = image.pixelColor(x, y + 1);
+    const QColor a = image.pixelColor(x, y), b = image.pixelColor(x + 1, y),
+                 c = image.pixelColor(x, y + 1);
     EXPECT_TRUE((a == face && b == QColor(Qt::white)) || (a == QColor(Qt::white) && b == face));
     EXPECT_EQ(b, c);
 }
 
-} // namespace
+}  // namespace

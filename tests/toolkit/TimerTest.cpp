@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr int interval = 20;
+constexpr int IntervalMs = 20;
 
 class TimerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        timer.SetInterval(interval);
+        timer.SetInterval(IntervalMs);
         timer.OnTimer = [this](QObject* sender) {
             EXPECT_EQ(sender, &timer);
             ++ticks;
@@ -31,12 +31,12 @@ TEST_F(TimerTest, StartsDisabledWithItsInterval)
     TTimer fresh;
     EXPECT_FALSE(fresh.Enabled());
     EXPECT_EQ(fresh.Interval(), 1000);
-    EXPECT_EQ(timer.Interval(), interval);
+    EXPECT_EQ(timer.Interval(), IntervalMs);
 }
 
 TEST_F(TimerTest, TicksOnlyWhileEnabled)
 {
-    QTest::qWait(5 * interval);
+    QTest::qWait(5 * IntervalMs);
     EXPECT_EQ(ticks, 0);
 
     timer.SetEnabled(true);
@@ -46,7 +46,7 @@ TEST_F(TimerTest, TicksOnlyWhileEnabled)
     timer.SetEnabled(false);
     EXPECT_FALSE(timer.Enabled());
     const int stoppedAt = ticks;
-    QTest::qWait(5 * interval);
+    QTest::qWait(5 * IntervalMs);
     EXPECT_EQ(ticks, stoppedAt);
 }
 
@@ -77,7 +77,7 @@ TEST_F(TimerTest, AnEmptyHandlerMeansNoCallsAnyMore)
     ASSERT_TRUE(waitUntil([&] { return ticks >= 1; }));
     timer.OnTimer = nullptr;
     const int stoppedAt = ticks;
-    QTest::qWait(5 * interval);
+    QTest::qWait(5 * IntervalMs);
     EXPECT_EQ(ticks, stoppedAt);
 }
 
@@ -90,7 +90,7 @@ TEST_F(TimerTest, AHandlerMayClearItselfWhileItRuns)
     };
     timer.SetEnabled(true);
     ASSERT_TRUE(waitUntil([&] { return calls >= 1; }));
-    QTest::qWait(5 * interval);
+    QTest::qWait(5 * IntervalMs);
     EXPECT_EQ(calls, 1);
 }
 
@@ -100,7 +100,8 @@ TEST_F(TimerTest, AnErrorFromTheHandlerIsReportedAndTheTimerStaysAsTheHandlerLef
         const char* name;
         bool disableFirst;
     };
-    for (const Case c : {Case{"handler left it enabled", false}, Case{"handler disabled it", true}}) {
+    for (const Case c :
+         {Case{"handler left it enabled", false}, Case{"handler disabled it", true}}) {
         SCOPED_TRACE(c.name);
         ReportCapture reports;
         int calls = 0;
@@ -113,7 +114,7 @@ TEST_F(TimerTest, AnErrorFromTheHandlerIsReportedAndTheTimerStaysAsTheHandlerLef
         timer.SetEnabled(true);
         ASSERT_TRUE(waitUntil([&] { return calls >= 1; }));
         if (c.disableFirst) {
-            QTest::qWait(5 * interval);
+            QTest::qWait(5 * IntervalMs);
             EXPECT_EQ(calls, 1);
             EXPECT_EQ(reports.messages, QStringList{QStringLiteral("cycle failed")});
         } else {
@@ -134,7 +135,7 @@ TEST_F(TimerTest, NoSecondTickWhileTheHandlerWaitsInANestedLoop)
         ++depth;
         deepest = std::max(deepest, depth);
         if (calls == 1)
-            QTest::qWait(5 * interval); // as a message box would
+            QTest::qWait(5 * IntervalMs);  // as a message box would
         --depth;
     };
     timer.SetEnabled(true);
@@ -148,7 +149,7 @@ TEST_F(TimerTest, NoTickWhileTheErrorReportIsOnScreen)
     int ticksDuringReport = 0;
     ReportCapture capture([&](const QString&) {
         const int before = calls;
-        QTest::qWait(5 * interval); // as the message box would
+        QTest::qWait(5 * IntervalMs);  // as the message box would
         ticksDuringReport += calls - before;
     });
     timer.OnTimer = [&](QObject*) {
@@ -164,7 +165,7 @@ TEST_F(TimerTest, NoTickWhileTheErrorReportIsOnScreen)
 TEST_F(TimerTest, TheHandlerMayDestroyItsTimer)
 {
     auto* owned = new TTimer;
-    owned->SetInterval(interval);
+    owned->SetInterval(IntervalMs);
     bool called = false;
     owned->OnTimer = [&](QObject*) {
         called = true;
@@ -174,4 +175,4 @@ TEST_F(TimerTest, TheHandlerMayDestroyItsTimer)
     ASSERT_TRUE(waitUntil([&] { return called; }));
 }
 
-} // namespace
+}  // namespace

@@ -91,4 +91,4 @@ TEST(URLLabelOpener, SetOpenerReturnsTheOneItReplaces)
     EXPECT_TRUE(mine(QUrl()));
 }
 
-} // namespace
+}  // namespace

@@ -24,7 +24,7 @@ TEST_P(QuantityTextTest, EnglishSettings)
     EXPECT_EQ(GetParam().format(GetParam().value, english), GetParam().text);
 }
 
-constexpr DWORD maxValue = 0xFFFFFFFF;
+constexpr DWORD MaxValue = 0xFFFFFFFF;
 
 std::string valueName(const ::testing::TestParamInfo<QuantityCase>& info)
 {
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QuantityCase{FormatBytes, (1u << 30) - 1, "1,024.00 MB"},
                       QuantityCase{FormatBytes, 1u << 30, "1.00 GB"},
                       QuantityCase{FormatBytes, 3u << 29, "1.50 GB"},
-                      QuantityCase{FormatBytes, maxValue, "4.00 GB"}),
+                      QuantityCase{FormatBytes, MaxValue, "4.00 GB"}),
     valueName);
 
 constexpr std::uint64_t KiB = 1024;
@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                       QuantityCase{FormatBytes, TiB - 1, "1,024.00 GB"},
                       QuantityCase{FormatBytes, TiB, "1.00 TB"},
                       QuantityCase{FormatBytes, TiB + TiB / 8, "1.13 TB"},  // 1.125: a half goes up
-                      QuantityCase{FormatBytes, TiB + TiB / 8 - 1, "1.12 TB"},  // just below the half
+                      QuantityCase{FormatBytes, TiB + TiB / 8 - 1,
+                                   "1.12 TB"},  // just below the half
                       QuantityCase{FormatBytes, 3 * TiB / 2, "1.50 TB"},
                       QuantityCase{FormatBytes, PiB - 1, "1,024.00 TB"},
                       QuantityCase{FormatBytes, PiB, "1.00 PB"},
@@ -73,21 +74,21 @@ INSTANTIATE_TEST_SUITE_P(
                       QuantityCase{FormatBytes, 0xFFFF'FFFF'FFFF'FFFFu, "16,384.00 PB"}),
     valueName);
 
-INSTANTIATE_TEST_SUITE_P(
-    BitRates, QuantityTextTest,
-    ::testing::Values(QuantityCase{FormatBitRate, 0, "0.00 bps"},
-                      QuantityCase{FormatBitRate, 999, "999.00 bps"},
-                      QuantityCase{FormatBitRate, 1000, "1.00 Kbps"},
-                      QuantityCase{FormatBitRate, 1005, "1.01 Kbps"},  // 1.005: a half goes up
-                      QuantityCase{FormatBitRate, 1004, "1.00 Kbps"},
-                      QuantityCase{FormatBitRate, 999999, "1,000.00 Kbps"},
-                      QuantityCase{FormatBitRate, 1000000, "1.00 Mbps"},
-                      QuantityCase{FormatBitRate, 100000000, "100.00 Mbps"},
-                      QuantityCase{FormatBitRate, 999999999, "1,000.00 Mbps"},
-                      QuantityCase{FormatBitRate, 1000000000, "1.00 Gbps"},
-                      QuantityCase{FormatBitRate, 2500000000u, "2.50 Gbps"},
-                      QuantityCase{FormatBitRate, maxValue, "4.29 Gbps"}),
-    valueName);
+INSTANTIATE_TEST_SUITE_P(BitRates, QuantityTextTest,
+                         ::testing::Values(QuantityCase{FormatBitRate, 0, "0.00 bps"},
+                                           QuantityCase{FormatBitRate, 999, "999.00 bps"},
+                                           QuantityCase{FormatBitRate, 1000, "1.00 Kbps"},
+                                           QuantityCase{FormatBitRate, 1005,
+                                                        "1.01 Kbps"},  // 1.005: a half goes up
+                                           QuantityCase{FormatBitRate, 1004, "1.00 Kbps"},
+                                           QuantityCase{FormatBitRate, 999999, "1,000.00 Kbps"},
+                                           QuantityCase{FormatBitRate, 1000000, "1.00 Mbps"},
+                                           QuantityCase{FormatBitRate, 100000000, "100.00 Mbps"},
+                                           QuantityCase{FormatBitRate, 999999999, "1,000.00 Mbps"},
+                                           QuantityCase{FormatBitRate, 1000000000, "1.00 Gbps"},
+                                           QuantityCase{FormatBitRate, 2500000000u, "2.50 Gbps"},
+                                           QuantityCase{FormatBitRate, MaxValue, "4.29 Gbps"}),
+                         valueName);
 
 TEST(QuantityText, UsesTheRegionalSeparators)
 {
@@ -96,7 +97,9 @@ TEST(QuantityText, UsesTheRegionalSeparators)
     EXPECT_EQ(FormatBitRate(1005, german), "1,01 Kbps");
 
     const TFormatSettings wide{"\xE2\x80\xAF", "\xD9\xAB"};  // multi-byte separators
-    EXPECT_EQ(FormatBytes(1023, wide), "1\xE2\x80\xAF" "023\xD9\xAB" "00 B");
+    EXPECT_EQ(FormatBytes(1023, wide), "1\xE2\x80\xAF"
+                                       "023\xD9\xAB"
+                                       "00 B");
 }
 
 TEST(QuantityText, DefaultSettingsAreTheOnesInstalled)

@@ -15,7 +15,7 @@ namespace {
 using namespace brisvale::testing;
 using namespace std::chrono;
 
-constexpr DWORD kIndex = 7;
+constexpr DWORD Index = 7;
 
 // A record over the scripted platform, with the clock set to a known moment.
 class TrafficTest : public ::testing::Test {
@@ -33,7 +33,7 @@ protected:
 
     std::unique_ptr<TTraffic> make(DWORD in = 0, DWORD out = 0, DWORD speed = 100000000)
     {
-        return std::make_unique<TTraffic>(makeIfRow(kIndex, in, out, speed), nullptr);
+        return std::make_unique<TTraffic>(makeIfRow(Index, in, out, speed), nullptr);
     }
 
     TDateTime now_ = local_days{2026y / 12 / 11} + 9h + 30min + 15s + 250ms;
@@ -44,19 +44,19 @@ private:
 
 TEST_F(TrafficTest, NewRecordIsConnectedRunningAndZeroed)
 {
-    MIB_IFROW row = makeIfRow(kIndex, 500, 600, 1000000000);
+    MIB_IFROW row = makeIfRow(Index, 500, 600, 1000000000);
     row.dwPhysAddrLen = 6;
     const UCHAR mac[] = {0x02, 0x0A, 0xBC, 0x3D, 0xEF, 0x01};
     std::copy(std::begin(mac), std::end(mac), row.bPhysAddr);
     setDescription(row, "  Virtio network device \t");
-    addrTable().rows = {makeAddrRow(3, 10, 0, 0, 9), makeAddrRow(kIndex, 10, 0, 0, 5),
-                        makeAddrRow(kIndex, 192, 168, 1, 20)};
+    addrTable().rows = {makeAddrRow(3, 10, 0, 0, 9), makeAddrRow(Index, 10, 0, 0, 5),
+                        makeAddrRow(Index, 192, 168, 1, 20)};
 
     TTraffic t(row, nullptr);
 
     EXPECT_EQ(t.GetStatus(), "Connected, Running");
     EXPECT_EQ(t.GetActiveTime(), "00:00:00");
-    EXPECT_EQ(t.InterfaceIndex, kIndex);
+    EXPECT_EQ(t.InterfaceIndex, Index);
     EXPECT_EQ(t.IPAddress, " 10.  0.  0.  5");  // the first of its two, in table order
     EXPECT_EQ(t.MACAddress, "02-0A-BC-3D-EF-01");
     EXPECT_EQ(t.Description, "Virtio network device");
@@ -65,7 +65,7 @@ TEST_F(TrafficTest, NewRecordIsConnectedRunningAndZeroed)
     EXPECT_EQ(t.LastInOctets, 500u);
     EXPECT_EQ(t.LastOutOctets, 600u);
     const std::initializer_list<std::uint64_t> figures = {
-        t.InPerSec, t.TotalIn,    t.PeakInSec,  t.InSamples, t.AvgInSec,    t.OutPerSec,
+        t.InPerSec, t.TotalIn,    t.PeakInSec,  t.InSamples, t.AvgInSec,     t.OutPerSec,
         t.TotalOut, t.PeakOutSec, t.OutSamples, t.AvgOutSec, t.SecondsActive};
     for (std::uint64_t v : figures)
         EXPECT_EQ(v, 0u);
@@ -76,16 +76,16 @@ TEST_F(TrafficTest, NewRecordIsConnectedRunningAndZeroed)
 
 TEST_F(TrafficTest, CreatedEventSeesEveryFieldSetButFoundAndTheEvents)
 {
-    addrTable().rows = {makeAddrRow(kIndex, 127, 0, 0, 1)};
+    addrTable().rows = {makeAddrRow(Index, 127, 0, 0, 1)};
     std::vector<std::string> seen;
     const TTrafficEvent created = [&](TTraffic* t) {
-        seen.push_back(t->IPAddress + "|" + t->GetStatus() + "|" + std::to_string(t->Speed) +
-                       "|" + std::to_string(t->LastInOctets) + "|" +
+        seen.push_back(t->IPAddress + "|" + t->GetStatus() + "|" + std::to_string(t->Speed) + "|" +
+                       std::to_string(t->LastInOctets) + "|" +
                        (t->Found || t->OnFreeze || t->OnUnFreeze ? "set" : "unset"));
         EXPECT_EQ(t->StartedAt, now_);
     };
 
-    TTraffic t(makeIfRow(kIndex, 42, 0, 1000), created);
+    TTraffic t(makeIfRow(Index, 42, 0, 1000), created);
 
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], "127.  0.  0.  1|Connected, Running|1000|42|unset");
@@ -93,10 +93,10 @@ TEST_F(TrafficTest, CreatedEventSeesEveryFieldSetButFoundAndTheEvents)
 
 TEST_F(TrafficTest, AddressLookupFallsBackToNotFound)
 {
-    addrTable().rows = {makeAddrRow(kIndex + 1, 10, 0, 0, 5)};
+    addrTable().rows = {makeAddrRow(Index + 1, 10, 0, 0, 5)};
     EXPECT_EQ(make()->IPAddress, "!not_found!");
 
-    addrTable().rows = {makeAddrRow(kIndex, 10, 0, 0, 5)};
+    addrTable().rows = {makeAddrRow(Index, 10, 0, 0, 5)};
     addrTable().script.push_back({ERROR_GEN_FAILURE, std::nullopt, std::nullopt, std::nullopt});
     EXPECT_EQ(make()->IPAddress, "!not_found!");
     EXPECT_EQ(addrTable().calls.size(), 3u);  // a whole snapshot, then a failed size call
@@ -105,15 +105,16 @@ TEST_F(TrafficTest, AddressLookupFallsBackToNotFound)
 struct DescriptionCase {
     const char* name;
     std::string bytes;  // what bDescr holds
-    DWORD length;       // what dwDescrLen claims
+    DWORD length;  // what dwDescrLen claims
     std::string text;
 };
 
-class DescriptionTest : public TrafficTest, public ::testing::WithParamInterface<DescriptionCase> {};
+class DescriptionTest : public TrafficTest,
+                        public ::testing::WithParamInterface<DescriptionCase> {};
 
 TEST_P(DescriptionTest, TakesTheCountedBytesWithoutBlanksOrTheZero)
 {
-    MIB_IFROW row = makeIfRow(kIndex);
+    MIB_IFROW row = makeIfRow(Index);
     std::copy(GetParam().bytes.begin(), GetParam().bytes.end(), row.bDescr);
     row.dwDescrLen = GetParam().length;
     EXPECT_EQ(TTraffic(row, nullptr).Description, GetParam().text);
@@ -121,17 +122,20 @@ TEST_P(DescriptionTest, TakesTheCountedBytesWithoutBlanksOrTheZero)
 
 INSTANTIATE_TEST_SUITE_P(
     Descriptions, DescriptionTest,
-    ::testing::Values(
-        DescriptionCase{"Plain", std::string("eth0 card\0", 10), 10, "eth0 card"},
-        DescriptionCase{"BlanksAndControls", std::string("\t  Intel(R) PRO \r\n\0", 20), 20,
-                        "Intel(R) PRO"},
-        DescriptionCase{"LengthZero", "ignored", 0, ""},
-        DescriptionCase{"LengthOne", "ignored", 1, ""},
-        DescriptionCase{"OnlyBlanks", std::string("    \0", 5), 5, ""},
-        DescriptionCase{"LengthShorterThanText", "abcdef", 4, "abc"},
-        // A length beyond the array reads no further than its 256 bytes.
-        DescriptionCase{"LengthBeyondTheArray", std::string(256, 'x'), 100000,
-                        std::string(256, 'x')}),
+    ::testing::Values(DescriptionCase{"Plain", std::string("eth0 card\0", 10), 10, "eth0 card"},
+                      DescriptionCase{"BlanksAndControls",
+                                      // 20 bytes on purpose: the count takes in the
+                                      // literal's own terminating zero too.
+                                      // NOLINTNEXTLINE(bugprone-string-constructor)
+                                      std::string("\t  Intel(R) PRO \r\n\0", 20), 20,
+                                      "Intel(R) PRO"},
+                      DescriptionCase{"LengthZero", "ignored", 0, ""},
+                      DescriptionCase{"LengthOne", "ignored", 1, ""},
+                      DescriptionCase{"OnlyBlanks", std::string("    \0", 5), 5, ""},
+                      DescriptionCase{"LengthShorterThanText", "abcdef", 4, "abc"},
+                      // A length beyond the array reads no further than its 256 bytes.
+                      DescriptionCase{"LengthBeyondTheArray", std::string(256, 'x'), 100000,
+                                      std::string(256, 'x')}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TrafficTest, SamplesGiveLastPeakAverageAndTotal)
@@ -232,11 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LongRunCase{"Past2To32", {{0xFFFFFFF0u, 1}, {0x20u, 1}}, 0x1'0000'0010u, 2, 0x8000'0008u},
         // A sample without traffic counts in neither the total nor the average.
-        LongRunCase{"Past2To40",
-                    {{0xFFFFFFFFu, 257}, {0, 3}, {1, 1}},
-                    0x100'FFFF'FF00u,
-                    258,
-                    4278320134u},
+        LongRunCase{
+            "Past2To40", {{0xFFFFFFFFu, 257}, {0, 3}, {1, 1}}, 0x100'FFFF'FF00u, 258, 4278320134u},
         LongRunCase{"LargeAndSmallSamples",
                     {{0xFFFFFFFFu, 1}, {1, 1}, {0xFFFFFFFFu, 1}, {1, 1}},
                     0x2'0000'0000u,
@@ -279,7 +280,7 @@ TEST_F(TrafficTest, ClearRestartsStatisticsButKeepsReadingsAveragesAndSpeed)
     EXPECT_EQ(t->StartedAt, now_);
     EXPECT_EQ(t->GetActiveTime(), "00:00:00");
     const std::initializer_list<std::uint64_t> cleared = {
-        t->SecondsActive, t->InSamples, t->OutSamples, t->TotalIn,  t->TotalOut,
+        t->SecondsActive, t->InSamples, t->OutSamples, t->TotalIn,   t->TotalOut,
         t->InPerSec,      t->OutPerSec, t->PeakInSec,  t->PeakOutSec};
     for (std::uint64_t v : cleared)
         EXPECT_EQ(v, 0u);
@@ -327,8 +328,12 @@ TEST_P(TransitionTest, StateAndEventsFollowTheOperations)
 {
     auto t = make();
     std::vector<std::string> events;
-    t->OnFreeze = [&](TTraffic* s) { events.push_back(s->Running ? "freeze:running" : "freeze:stopped"); };
-    t->OnUnFreeze = [&](TTraffic* s) { events.push_back(s->Running ? "unfreeze:running" : "unfreeze:stopped"); };
+    t->OnFreeze = [&](TTraffic* s) {
+        events.push_back(s->Running ? "freeze:running" : "freeze:stopped");
+    };
+    t->OnUnFreeze = [&](TTraffic* s) {
+        events.push_back(s->Running ? "unfreeze:running" : "unfreeze:stopped");
+    };
 
     for (std::string op : GetParam().operations) {
         if (op == "freeze")
@@ -351,22 +356,33 @@ INSTANTIATE_TEST_SUITE_P(
     States, TransitionTest,
     ::testing::Values(
         TransitionCase{"Freeze", {"freeze"}, "Connected, NOT running", {"freeze:stopped"}},
-        TransitionCase{"FreezeTwice", {"freeze", "freeze"}, "Connected, NOT running",
+        TransitionCase{"FreezeTwice",
+                       {"freeze", "freeze"},
+                       "Connected, NOT running",
                        {"freeze:stopped", "freeze:stopped"}},
-        TransitionCase{"Resume", {"freeze", "unfreeze"}, "Connected, Running",
+        TransitionCase{"Resume",
+                       {"freeze", "unfreeze"},
+                       "Connected, Running",
                        {"freeze:stopped", "unfreeze:running"}},
-        TransitionCase{"ResumeWhileRunning", {"unfreeze"}, "Connected, Running",
-                       {"unfreeze:running"}},
+        TransitionCase{
+            "ResumeWhileRunning", {"unfreeze"}, "Connected, Running", {"unfreeze:running"}},
         TransitionCase{"Disconnect", {"disconnect"}, "NOT connected, NOT running", {}},
-        TransitionCase{"DisconnectFrozen", {"freeze", "disconnect"}, "NOT connected, NOT running",
+        TransitionCase{"DisconnectFrozen",
+                       {"freeze", "disconnect"},
+                       "NOT connected, NOT running",
                        {"freeze:stopped"}},
-        TransitionCase{"ResumeDisconnected", {"freeze", "disconnect", "unfreeze"},
-                       "NOT connected, Running", {"freeze:stopped", "unfreeze:running"}},
-        TransitionCase{"FreezeDisconnectedRunning", {"disconnect", "unfreeze", "freeze"},
-                       "NOT connected, NOT running", {"unfreeze:running", "freeze:stopped"}},
+        TransitionCase{"ResumeDisconnected",
+                       {"freeze", "disconnect", "unfreeze"},
+                       "NOT connected, Running",
+                       {"freeze:stopped", "unfreeze:running"}},
+        TransitionCase{"FreezeDisconnectedRunning",
+                       {"disconnect", "unfreeze", "freeze"},
+                       "NOT connected, NOT running",
+                       {"unfreeze:running", "freeze:stopped"}},
         TransitionCase{"SamplesAndClearsChangeNoState",
                        {"disconnect", "sample", "clear", "sample"},
-                       "NOT connected, NOT running", {}}),
+                       "NOT connected, NOT running",
+                       {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TrafficTest, DisconnectedButRunningRecordTakesSamples)
@@ -395,14 +411,12 @@ TEST_P(ActiveTimeTest, WritesHoursMinutesSeconds)
     EXPECT_EQ(t->GetActiveTime(), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Times, ActiveTimeTest,
-                         ::testing::Values(ActiveTimeCase{0, "00:00:00"},
-                                           ActiveTimeCase{59, "00:00:59"},
-                                           ActiveTimeCase{61, "00:01:01"},
-                                           ActiveTimeCase{3599, "00:59:59"},
-                                           ActiveTimeCase{3600, "01:00:00"},
-                                           ActiveTimeCase{360000, "100:00:00"},
-                                           ActiveTimeCase{0xFFFFFFFFu, "1193046:28:15"}));
+INSTANTIATE_TEST_SUITE_P(
+    Times, ActiveTimeTest,
+    ::testing::Values(ActiveTimeCase{0, "00:00:00"}, ActiveTimeCase{59, "00:00:59"},
+                      ActiveTimeCase{61, "00:01:01"}, ActiveTimeCase{3599, "00:59:59"},
+                      ActiveTimeCase{3600, "01:00:00"}, ActiveTimeCase{360000, "100:00:00"},
+                      ActiveTimeCase{0xFFFFFFFFu, "1193046:28:15"}));
 
 TEST_F(TrafficTest, FiftyNineSamplesAreFiftyNineSeconds)
 {

@@ -51,13 +51,15 @@ struct LocaleCase {
     const char* thousandBytes;  // FormatBytes(1000)
 };
 
-constexpr LocaleCase localeCases[] = {
+constexpr LocaleCase LocaleCases[] = {
     {"en-US", ",", ".", "1,000.00 B"},
     {"de-DE", ".", ",", "1.000,00 B"},
-    {"fr-FR", "\xC2\xA0", ",", "1\xC2\xA0"
-                               "000,00 B"},  // no-break space
-    {"de-CH", "\xE2\x80\x99", ".", "1\xE2\x80\x99"
-                                   "000.00 B"},  // right single quotation mark
+    {"fr-FR", "\xC2\xA0", ",",
+     "1\xC2\xA0"
+     "000,00 B"},  // no-break space
+    {"de-CH", "\xE2\x80\x99", ".",
+     "1\xE2\x80\x99"
+     "000.00 B"},  // right single quotation mark
 };
 
 TEST(RegionalSettings, SeparatorsFollowTheUserLocale)
@@ -71,7 +73,7 @@ TEST(RegionalSettings, SeparatorsFollowTheUserLocale)
     const std::string name(wide, wide + wcslen(wide));
     ASSERT_EQ(name, expected) << "Wine did not take the locale from the environment";
 
-    for (const LocaleCase& locale : localeCases) {
+    for (const LocaleCase& locale : LocaleCases) {
         if (name != locale.name)
             continue;
         const TFormatSettings settings = ReadRegionalSettings();

@@ -17,8 +17,8 @@ std::string printableDescription(const MIB_IFROW& row)
     const std::size_t length = std::min<std::size_t>(row.dwDescrLen, MAXLEN_IFDESCR);
     std::string text(bytes, std::find(bytes, bytes + length, '\0'));
     std::replace_if(
-        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; },
-        '?');
+        text.begin(), text.end(),
+        [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }, '?');
     return text;
 }
 
@@ -31,8 +31,8 @@ int main()
         std::fprintf(stderr, "The interface table could not be read or has no rows.\n");
         return 1;
     }
-    std::printf("%-6s %-15s %-23s %12s  %s\n", "Index", "IPv4 address", "Hardware address",
-                "Speed", "Description");
+    std::printf("%-6s %-15s %-23s %12s  %s\n", "Index", "IPv4 address", "Hardware address", "Speed",
+                "Description");
     for (const MIB_IFROW& row : rows) {
         const std::string address = TTraffic::LookupIPAddress(row.dwIndex);
         const std::string mac = MacAddrToStr(row.bPhysAddr, row.dwPhysAddrLen);
