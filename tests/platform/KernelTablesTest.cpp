@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -578,6 +579,12 @@ TEST_F(KernelTables, RowsFollowEveryChangeOfTheLinksBetweenSnapshots)
         close(fd);
         return true;
     };
+    // The kernel takes a carrier change into the operational state in its own time, up to a
+    // second later, and announces it then; a snapshot and iproute2 compare once it has.
+    const auto operStateSettled = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return true;
+    };
     struct Step {
         const char* what;
         std::function<bool()> change;
@@ -587,8 +594,11 @@ TEST_F(KernelTables, RowsFollowEveryChangeOfTheLinksBetweenSnapshots)
         {"traffic only", loopbackTraffic},
         {"nothing at all", [] { return true; }},
         {"a rename", [&] { return ns->ip("link set wb name renamed"); }},
-        {"up and down", [&] { return ns->ip("link set wa up") && ns->ip("link set va down"); }},
-        {"carrier back", [&] { return ns->ip("link set renamed up"); }},
+        {"up and down",
+         [&] {
+             return ns->ip("link set wa up") && ns->ip("link set va down") && operStateSettled();
+         }},
+        {"carrier back", [&] { return ns->ip("link set renamed up") && operStateSettled(); }},
         {"MTU", [&] { return ns->ip("link set wa mtu 1400") && ns->ip("link set lo mtu 9000"); }},
         {"hardware address", [&] { return ns->ip("link set xa address 02:00:00:00:12:34"); }},
         {"added",
@@ -597,7 +607,7 @@ TEST_F(KernelTables, RowsFollowEveryChangeOfTheLinksBetweenSnapshots)
         {"deleted and added",
          [&] {
              return ns->ip("link del ya") && ns->ip("link add za type veth peer name zb") &&
-                    ns->ip("link set za up");
+                    ns->ip("link set za up") && operStateSettled();
          }},
         {"traffic after it all", loopbackTraffic},
     };
