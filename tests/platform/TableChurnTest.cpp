@@ -1,6 +1,7 @@
 // The interface table on the real kernel under link churn: about 2,000 interfaces in a network
 // namespace, about 50 link additions and deletions a second from another process, and the table
-// read over and over the way a snapshot reads it (a size call, then a fill call). Every table
+// read over and over the way a snapshot reads it (a size call, then a fill call), until enough
+// snapshots were taken during enough churn, however slow the build or busy the machine. Every table
 // that is answered must be whole: each interface that exists throughout is in it, under its own
 // name, once; and at least 99 % of the snapshots must be answered. The share of snapshots
 // answered and the share of dumps the kernel reported interrupted are printed.
@@ -33,7 +34,12 @@ using testing::NetNamespace;
 constexpr int StablePairs = 1000;  // with the loopback, 2,001 interfaces
 constexpr auto ChurnInterval = 20ms;  // 50 link changes a second
 constexpr int ChurnLifetime = 10;  // a churned link is deleted ten changes after it was made
-constexpr auto Measured = 6s;
+// The churn runs until at least this many snapshots were taken during at least this many link
+// changes (six seconds of churn); a slow build or a busy machine takes longer, up to the cap.
+constexpr int Snapshots = 30;
+constexpr int MinChanges = 300;
+constexpr auto Cap = 50s;
+constexpr int MinSnapshots = 10;  // what a run that reached the cap must have taken at least
 constexpr auto Pause = 5ms;  // between snapshots
 
 // Adds and deletes bridges in the namespace at a steady pace, through one iproute2 process fed
@@ -183,8 +189,9 @@ TEST(TableChurn, EveryAnsweredTableHoldsTheInterfacesThatStayAndAlmostEveryCallI
             return;
         std::this_thread::sleep_for(10 * ChurnInterval);
         before = dumpCounts();
-        const auto end = std::chrono::steady_clock::now() + Measured;
-        while (std::chrono::steady_clock::now() < end) {
+        const auto end = std::chrono::steady_clock::now() + Cap;
+        while ((tally.snapshots < Snapshots || churner.changes() < MinChanges) &&
+               std::chrono::steady_clock::now() < end) {
             snapshot(stable, buffer, tally);
             std::this_thread::sleep_for(Pause);
         }
@@ -208,7 +215,7 @@ TEST(TableChurn, EveryAnsweredTableHoldsTheInterfacesThatStayAndAlmostEveryCallI
     ::testing::Test::RecordProperty("interrupted_dump_percent", std::to_string(interruptedShare));
 
     ASSERT_GT(changes, 100) << "the churn did not run";
-    ASSERT_GT(tally.snapshots, 5);
+    ASSERT_GE(tally.snapshots, MinSnapshots);
     EXPECT_EQ(tally.inconsistent, 0);
     EXPECT_EQ(tally.missing, 0);
     EXPECT_GE(answeredShare, 99.0);

@@ -234,6 +234,17 @@ private:
     bool bound_ = false;
 };
 
+// The failures the running test has recorded so far.
+int failureCount()
+{
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failures = 0;
+    for (int i = 0; i < result->total_part_count(); ++i)
+        if (result->GetTestPartResult(i).failed())
+            ++failures;
+    return failures;
+}
+
 // The name a record's description starts with: virtual links have no hardware name before it.
 std::string nameOf(const TTraffic& record)
 {
@@ -396,7 +407,12 @@ TEST_F(KernelChurn, VanishedInterfacesDisconnectAndNewOnesAppendLast)
 TEST_F(KernelChurn, LinksThatStayKeepCountingWhileOthersComeAndGo)
 {
     constexpr int StayingLinks = 2000;  // a long table: its dump takes many reads, each open to a change
-    constexpr auto ChurnTime = std::chrono::seconds(8);
+    // The churn runs until at least this many poll cycles were done during at least this many
+    // generations (a few seconds of churn); a slow build or a busy machine takes longer, up to the
+    // cap. A fast one stops at MaxCycles.
+    constexpr int Cycles = 40;
+    constexpr int MinGenerations = 30;
+    constexpr auto Cap = std::chrono::seconds(50);
     constexpr int MaxCycles = 2000;
     constexpr int HeldEvery = 4;
     constexpr const char* NearAddress = "10.99.0.1";
@@ -455,12 +471,13 @@ TEST_F(KernelChurn, LinksThatStayKeepCountingWhileOthersComeAndGo)
     int runWithout = 0;
     int retiredWrongly = 0;
 
-    // One cycle with the checks that hold for every cycle; false once a check failed. Around the
+    // One cycle with the checks that hold for every cycle; false when one of them failed. Around the
     // cycle, every generation up to deletedBefore was gone before it began and up to deletedAfter()
     // by its end. When no batch runs during the cycle, living is the generation whose links exist
     // then (-1 when none do).
     const auto checkedCycle = [&](int deletedBefore, const std::function<int()>& deletedAfter,
                                   std::optional<int> living) {
+        const int failuresBefore = failureCount();
         const int outDatagrams = 1 + cycles % 3;
         const int inDatagrams = 1 + cycles % 2;
         if (!near.send(FarAddress, outDatagrams) || !farEnd->send(NearAddress, inDatagrams)) {
@@ -535,15 +552,16 @@ TEST_F(KernelChurn, LinksThatStayKeepCountingWhileOthersComeAndGo)
         if (living && *living >= 0) {
             EXPECT_EQ(livingRecords, LinkChurn::LinksPerGeneration) << "the records of generation " << *living;
         }
-        return !::testing::Test::HasFailure();
+        return failureCount() == failuresBefore;
     };
 
     // Every few cycles the churn is held for one, so that cycles that read a table come at any
     // speed of machine, and for that cycle the test knows exactly which links exist.
     LinkChurn churn(ns->name());
     int heldCycles = 0;
-    const auto end = std::chrono::steady_clock::now() + ChurnTime;
-    while (std::chrono::steady_clock::now() < end && cycles < MaxCycles) {
+    const auto end = std::chrono::steady_clock::now() + Cap;
+    while ((cycles < Cycles || churn.generations() < MinGenerations) && cycles < MaxCycles &&
+           std::chrono::steady_clock::now() < end) {
         SCOPED_TRACE("cycle " + std::to_string(cycles));
         bool passed = false;
         if (cycles % HeldEvery == HeldEvery - 1) {
@@ -567,7 +585,7 @@ TEST_F(KernelChurn, LinksThatStayKeepCountingWhileOthersComeAndGo)
     ASSERT_FALSE(churn.failed()) << "an ip batch failed";
     if (HasFailure())
         return;
-    EXPECT_GE(heldCycles, 3);
+    ASSERT_GE(heldCycles, 3);
 
     // The churn is over and its last generation deleted: the next cycle reads a table without any
     // of the churned links, and so retires every one of them.
