@@ -8,6 +8,31 @@
 
 namespace {
 
+// The block the platform writes a table into. It is kept for the thread's next snapshot and
+// only ever grows: at a few thousand interfaces the table is megabytes, and a block obtained
+// afresh every second costs more than everything else in the cycle (the kernel zeroes each new
+// page). It is not zeroed either, since the fill call overwrites the part that is read.
+class TTableBuffer {
+public:
+    std::byte* Obtain(std::size_t size)
+    {
+        // Never null, even for a size of 0: the fill call is always handed a buffer.
+        if (block == nullptr || size > capacity) {
+            const std::size_t grown = std::max<std::size_t>(size, 1);
+            // operator new[] aligns for any fundamental type, so a table may be read in place.
+            block = std::make_unique_for_overwrite<std::byte[]>(grown);
+            capacity = grown;
+        }
+        return block.get();
+    }
+
+private:
+    std::unique_ptr<std::byte[]> block;
+    std::size_t capacity = 0;
+};
+
+thread_local TTableBuffer tableBuffer;
+
 // One snapshot: ask for the size, obtain a buffer of exactly that size, ask for the table.
 // No retry: a table that grew between the two calls leaves the array as it was. True when the
 // array now holds a table of at least one row.
@@ -19,15 +44,14 @@ bool snapshot(std::vector<Row>& array, BOOL order, Call call)
         return false;
 
     const ULONG bufferSize = size;
-    // operator new[] aligns for any fundamental type, so the table may be read in place.
-    auto buffer = std::make_unique<std::byte[]>(bufferSize);
-    if (call(reinterpret_cast<Table*>(buffer.get()), &size, order) != NO_ERROR)
+    std::byte* const buffer = tableBuffer.Obtain(bufferSize);
+    if (call(reinterpret_cast<Table*>(buffer), &size, order) != NO_ERROR)
         return false;
     if (bufferSize < offsetof(Table, table))
         return false;
 
     DWORD count = 0;
-    std::memcpy(&count, buffer.get(), sizeof count);
+    std::memcpy(&count, buffer, sizeof count);
     // A count that claims more rows than the buffer holds is cut to the rows it holds.
     const std::size_t fit = (bufferSize - offsetof(Table, table)) / sizeof(Row);
     const std::size_t rows = std::min<std::size_t>(count, fit);
@@ -35,7 +59,7 @@ bool snapshot(std::vector<Row>& array, BOOL order, Call call)
         return false;
 
     array.resize(rows);
-    std::memcpy(array.data(), buffer.get() + offsetof(Table, table), rows * sizeof(Row));
+    std::memcpy(array.data(), buffer + offsetof(Table, table), rows * sizeof(Row));
     return true;
 }
 

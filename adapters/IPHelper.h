@@ -1,6 +1,7 @@
 #pragma once
 // Snapshots of the interface and address tables, and the texts of hardware and IPv4 addresses.
-// The routines keep no state; each works on its arguments alone.
+// The routines keep no state but the block each thread's snapshots are read into, which is
+// reused; what they answer depends on their arguments and the platform alone.
 
 #include <string>
 

@@ -346,8 +346,6 @@ void TMainForm::TimerTimer(QObject*)
 
 void TMainForm::PollAdapters()
 {
-    // Released on every way out of the cycle.
-    TMIBIfArray snapshot;
     if (!GetIfTableArray(snapshot)) {
         // A failed or torn read, or a table without rows, tells nothing about any interface, and
         // retiring them all would end their counting for good. No record changes; the next

@@ -183,6 +183,10 @@ private:
     // every hit is checked against the list itself, and a mismatch rebuilds it.
     std::unordered_map<DWORD, int> tabOfIndex;
     bool indexValid = false;
+    // The poll cycle's snapshot. Its rows mean something only within the cycle that took them;
+    // the array is kept so that a steady cycle reuses its storage instead of obtaining and
+    // zeroing megabytes anew at thousands of interfaces.
+    TMIBIfArray snapshot;
     std::vector<TPageEntry> pages;
     std::unique_ptr<TPageControlStyle> pageStyle;
     bool centred = false;

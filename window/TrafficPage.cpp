@@ -111,7 +111,12 @@ void TTrafficPage::ShowRecord(const TTraffic* record)
     writeValue(ledPeakOUTSec, SystemText(FormatBytes(record->PeakOutSec)));
     writeValue(ledAvgOUTSec, SystemText(FormatBytes(record->AvgOutSec)));
     writeValue(ledTotalOUT, SystemText(FormatBytes(record->TotalOut)));
-    writeValue(ledStartedAt, DateTimeText(record->StartedAt));
+    // The start changes only when counting starts again, and the date's text is costly to make.
+    if (startedAtShown != record->StartedAt) {
+        startedAtText = DateTimeText(record->StartedAt);
+        startedAtShown = record->StartedAt;
+    }
+    writeValue(ledStartedAt, startedAtText);
     writeValue(ledActiveFor, SystemText(record->GetActiveTime()));
 
     StatusText->setText(ChineseStatus(record->GetStatus()));

@@ -2,12 +2,14 @@
 // The traffic page: the detail view of the record on show, the group box `GroupBox` with its
 // eleven value edits and the status line, above the adapter list's tab strip `TrafficTabs`.
 
+#include <optional>
 #include <vector>
 
 #include <QGroupBox>
 #include <QLabel>
 
 #include "LabeledEdit.h"
+#include "LocalClock.h"
 #include "Page.h"
 #include "TabSet.h"
 
@@ -48,4 +50,8 @@ protected:
 private:
     void alignPage();
     void alignGroupBox();
+
+    // The text of the last start time written, made only when a start time differs from it.
+    std::optional<TDateTime> startedAtShown;
+    QString startedAtText;
 };

@@ -48,6 +48,11 @@ int main(int argc, char** argv)
     if (commandLine.History)
         return printHistory(commandLine.Json);
 
+    // The window redraws a few small areas a second. Sent over the X connection they cost less
+    // than through shared memory, where every redraw first waits for the server to be done with
+    // the last one; what is drawn is the same either way.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     TApplication application(argc, argv);
     brisvale::history::HistoryOptions options;
     QPointer<TMainForm> MainForm =

@@ -99,12 +99,15 @@ struct ThreadState {
 };
 
 // A forked child starts afresh too: it would otherwise share the parent's watch socket, and a
-// change announcement that one of them drains would never reach the other.
-ThreadState& threadState()
+// change announcement that one of them drains would never reach the other. With `look` false,
+// a thread that has a state gets it as it is, without looking where the thread is now.
+ThreadState& threadState(bool look = true)
 {
     thread_local std::unique_ptr<ThreadState> state;
     thread_local std::optional<NamespaceId> stateNamespace;
     thread_local pid_t stateProcess = 0;
+    if (state && !look)
+        return *state;
     const auto now = currentNamespace();
     const pid_t process = getpid();
     if (!state || now != stateNamespace || process != stateProcess) {
@@ -224,13 +227,22 @@ void writeCount(void* table, std::size_t count)
     std::memcpy(table, &entries, sizeof entries);
 }
 
+// Whether a fill call finds the reading of the size call before it, kept and young.
+bool readingKept(const KeptInterfaces& kept)
+{
+    return kept.kept && Clock::now() - kept.readAt < ReuseWindow;
+}
+
 DWORD interfaceTable(PMIB_IFTABLE table, PULONG size, BOOL order)
 {
-    ThreadState& state = threadState();
+    // A fill call that finds the size call's reading is answered from it, in the namespace that
+    // call found the thread in: looking again would cost the kernel as much as the counters.
+    ThreadState* const current = &threadState(false);
+    ThreadState& state =
+        table != nullptr && readingKept(current->interfaces) ? *current : threadState();
     KeptInterfaces& kept = state.interfaces;
     const bool linksChanged = state.noteChanges();
-    const bool reuse =
-        table != nullptr && kept.kept && !linksChanged && Clock::now() - kept.readAt < ReuseWindow;
+    const bool reuse = table != nullptr && !linksChanged && readingKept(kept);
     kept.kept = false;
     if (!reuse) {
         if (!readInterfaces(state))

@@ -168,6 +168,28 @@ TEST_F(SnapshotTest, GrowingTableIsSeenWholeByTheNextSnapshot)
     EXPECT_EQ(ifTable().calls.size(), 4u);
 }
 
+// The block a snapshot is read into is kept from one snapshot to the next; what an earlier,
+// larger table left in it must never come out as rows of a later, smaller one.
+TEST_F(SnapshotTest, SmallerTableAfterALargerOneGivesOnlyItsOwnRows)
+{
+    ifTable().rows = {richRow(1), richRow(2), richRow(3), richRow(4)};
+    TMIBIfArray array;
+    ASSERT_TRUE(GetIfTableArray(array));
+    ASSERT_EQ(array.size(), 4u);
+
+    ifTable().script.push_back(
+        {ERROR_INSUFFICIENT_BUFFER, IfTableDouble::sizeFor(2), std::nullopt, std::nullopt});
+    ifTable().script.push_back({NO_ERROR, std::nullopt, std::vector{richRow(8), richRow(9)}, 4u});
+
+    EXPECT_TRUE(GetIfTableArray(array));
+
+    ASSERT_EQ(ifTable().calls.size(), 4u);
+    EXPECT_EQ(ifTable().calls[3].sizeIn, IfTableDouble::sizeFor(2));
+    ASSERT_EQ(array.size(), 2u);
+    EXPECT_TRUE(sameBytes(array[0], richRow(8)));
+    EXPECT_TRUE(sameBytes(array[1], richRow(9)));
+}
+
 struct MacCase {
     std::vector<UCHAR> bytes;
     DWORD length;
