@@ -67,10 +67,9 @@ bool snapshot(std::vector<Row>& array, BOOL order, Call call)
 
 bool GetIfTableArray(TMIBIfArray& array)
 {
-    return snapshot<MIB_IFTABLE>(array, BOOL_FALSE,
-                                 [](MIB_IFTABLE* table, ULONG* size, BOOL order) {
-                                     return GetIfTable(table, size, order);
-                                 });
+    return snapshot<MIB_IFTABLE>(
+        array, BOOL_FALSE,
+        [](MIB_IFTABLE* table, ULONG* size, BOOL order) { return GetIfTable(table, size, order); });
 }
 
 void GetIPAddrTableArray(TMibIPAddrArray& array)

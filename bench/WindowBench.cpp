@@ -39,8 +39,8 @@ void plugInterfaces(int count)
         const std::string name = "veth" + std::to_string(i);
         std::copy(name.begin(), name.end(), row.wszName);
         ifTable().rows.push_back(row);
-        addrTable().rows.push_back(makeAddrRow(index, 10, static_cast<BYTE>(i >> 16), static_cast<BYTE>(i >> 8),
-                                               static_cast<BYTE>(i)));
+        addrTable().rows.push_back(makeAddrRow(index, 10, static_cast<BYTE>(i >> 16),
+                                               static_cast<BYTE>(i >> 8), static_cast<BYTE>(i)));
     }
 }
 
@@ -59,7 +59,8 @@ void forgetCalls()
     addrTable().calls.clear();
 }
 
-std::unique_ptr<TMainForm> shownWindow(std::unique_ptr<brisvale::history::TrafficHistory> history = nullptr)
+std::unique_ptr<TMainForm>
+shownWindow(std::unique_ptr<brisvale::history::TrafficHistory> history = nullptr)
 {
     auto form = std::make_unique<TMainForm>(nullptr, std::move(history));
     form->Timer->SetEnabled(false);
@@ -71,14 +72,16 @@ std::unique_ptr<TMainForm> shownWindow(std::unique_ptr<brisvale::history::Traffi
 
 enum class History { None, Kept, Shown };
 
-void steady(benchmark::State& state, bool painted, History history = History::None, bool graph = false)
+void steady(benchmark::State& state, bool painted, History history = History::None,
+            bool graph = false)
 {
     const int count = static_cast<int>(state.range(0));
     plugInterfaces(count);
     std::filesystem::path folder;
     std::unique_ptr<brisvale::history::TrafficHistory> kept;
     if (history != History::None) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brisvale-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "brisvale-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             state.SkipWithError("no temporary folder");
             return;
@@ -86,7 +89,8 @@ void steady(benchmark::State& state, bool painted, History history = History::No
         folder = pattern;
         brisvale::history::HistoryOptions options;
         options.file = folder / "history.sqlite3";
-        options.batchInterval = std::chrono::hours(24 * 365);  // no batch inside the measured cycles
+        options.batchInterval =
+            std::chrono::hours(24 * 365);  // no batch inside the measured cycles
         kept = std::make_unique<brisvale::history::TrafficHistory>(options);
     }
     auto form = shownWindow(std::move(kept));
@@ -128,19 +132,31 @@ void BM_PollAdaptersSteadyWithHistory(benchmark::State& state)
 {
     steady(state, false, History::Kept);
 }
-BENCHMARK(BM_PollAdaptersSteadyWithHistory)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PollAdaptersSteadyWithHistory)
+    ->Arg(20)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_PollAdaptersSteadyHistoryPageShown(benchmark::State& state)
 {
     steady(state, false, History::Shown);
 }
-BENCHMARK(BM_PollAdaptersSteadyHistoryPageShown)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PollAdaptersSteadyHistoryPageShown)
+    ->Arg(20)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_PollAdaptersSteadyPainted(benchmark::State& state)
 {
     steady(state, true);
 }
-BENCHMARK(BM_PollAdaptersSteadyPainted)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PollAdaptersSteadyPainted)
+    ->Arg(20)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_PollAdaptersSteadyPaintedGraph(benchmark::State& state)
 {

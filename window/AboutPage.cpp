@@ -55,7 +55,8 @@ TAboutPage::TAboutPage(QWidget* parent) : TPage(parent, "tsAbout")
     Label1->setPalette(title);
     Label1->adjustSize();
 
-    Label2 = plainLabel(this, "Label2", QRect(207, 94, 44, 14), QStringLiteral("(Ver %1)").arg(ProgramVersion()));
+    Label2 = plainLabel(this, "Label2", QRect(207, 94, 44, 14),
+                        QStringLiteral("(Ver %1)").arg(ProgramVersion()));
 
     Label5 = plainLabel(this, "Label5", QRect(122, 114, 54, 14), QStringLiteral("HomePage:"));
     Label5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -19,19 +19,21 @@ TCommandLine ParseCommandLine(const QStringList& arguments, QTextStream& out, QT
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Shows the program's version and ends."));
     const QCommandLineOption history(
-        QStringLiteral("history"), QStringLiteral("Prints every adapter's traffic per day and month, and ends."));
+        QStringLiteral("history"),
+        QStringLiteral("Prints every adapter's traffic per day and month, and ends."));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("With --history: prints JSON, amounts in bytes."));
     parser.addOptions({help, version, history, json});
 
-    const QString program =
-        arguments.isEmpty() ? QStringLiteral("brisvale") : QFileInfo(arguments.constFirst()).fileName();
+    const QString program = arguments.isEmpty() ? QStringLiteral("brisvale")
+                                                : QFileInfo(arguments.constFirst()).fileName();
     TCommandLine commandLine;
     QString mistake;
     if (!parser.parse(arguments))
         mistake = parser.errorText();
     else if (!parser.positionalArguments().isEmpty())
-        mistake = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst());
+        mistake = QStringLiteral("Unexpected argument '%1'.")
+                      .arg(parser.positionalArguments().constFirst());
     else if (parser.isSet(json) && !parser.isSet(history))
         mistake = QStringLiteral("--json goes with --history.");
     if (!mistake.isEmpty()) {

@@ -32,7 +32,8 @@ QString DateTimeText(TDateTime moment, const QLocale& locale)
     const local_days day = floor<days>(moment);
     const year_month_day ymd{day};
     const hh_mm_ss<milliseconds> clock{moment - day};
-    const QDate date(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+    const QDate date(static_cast<int>(ymd.year()),
+                     static_cast<int>(static_cast<unsigned>(ymd.month())),
                      static_cast<int>(static_cast<unsigned>(ymd.day())));
     QString text = locale.toString(date, QLocale::ShortFormat);
     const int hours = static_cast<int>(clock.hours().count());

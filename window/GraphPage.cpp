@@ -16,8 +16,9 @@ void TGraphPage::ShowRecord(const TTraffic* record)
         TrafficGraph->ShowNothing(QString::fromUtf8("没有可显示的适配器"));
         return;
     }
-    TrafficGraph->ShowHistory(record->History,
-                              SystemText(record->Description) + QStringLiteral("  ") + SystemText(record->IPAddress));
+    TrafficGraph->ShowHistory(record->History, SystemText(record->Description) +
+                                                   QStringLiteral("  ") +
+                                                   SystemText(record->IPAddress));
 }
 
 void TGraphPage::resizeEvent(QResizeEvent* event)

@@ -46,7 +46,8 @@ constexpr int MainBorder = 5;
 // Where the context menu opens on a page from the keyboard.
 constexpr int Margin = 8;
 
-QPushButton* plainButton(QPushButton* button, const char* name, const QRect& place, const char* caption)
+QPushButton* plainButton(QPushButton* button, const char* name, const QRect& place,
+                         const char* caption)
 {
     named(button, name);
     button->setText(QString::fromLatin1(caption));
@@ -81,18 +82,21 @@ int clientWidth(const QLineEdit* edit)
 // below the top of its frame, where the form library puts it.
 class TPageControlStyle : public QProxyStyle {
 public:
-    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget) const override
     {
         if (element != SE_TabWidgetTabContents)
             return QProxyStyle::subElementRect(element, option, widget);
         const QRect pane = QProxyStyle::subElementRect(SE_TabWidgetTabPane, option, widget);
-        return QRect(QPoint(pane.left() + 4, pane.top() + 3), QPoint(pane.right() - 4, pane.bottom() - 4));
+        return QRect(QPoint(pane.left() + 4, pane.top() + 3),
+                     QPoint(pane.right() - 4, pane.bottom() - 4));
     }
 };
 
 TMainForm::TMainForm(QWidget* parent, std::unique_ptr<brisvale::history::TrafficHistory> history)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , History(std::move(history))
+    : QWidget(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      History(std::move(history))
 {
     initResources();
     setObjectName(QStringLiteral("MainForm"));
@@ -127,11 +131,10 @@ TMainForm::~TMainForm()
     pc->setStyle(nullptr);
     // Children are destroyed after this; none of their signals may reach a handler of a window
     // that is half gone.
-    for (QObject* sender : std::initializer_list<QObject*>{pc, cbOnTop, ledAdapterDescription, BTNFreeze,
-                                                           BTNUnFreeze, BTNExit, ClearCountersButton,
-                                                           RemoveInactiveButton, miFreeze, miUnFreeze,
-                                                           miClearCounters, miRemoveInactive, TrafficTabs,
-                                                           GroupBox})
+    for (QObject* sender : std::initializer_list<QObject*>{
+             pc, cbOnTop, ledAdapterDescription, BTNFreeze, BTNUnFreeze, BTNExit,
+             ClearCountersButton, RemoveInactiveButton, miFreeze, miUnFreeze, miClearCounters,
+             miRemoveInactive, TrafficTabs, GroupBox})
         sender->disconnect(this);
     TrafficTabs->OnChange = nullptr;
 }
@@ -199,16 +202,19 @@ void TMainForm::addPageEntry(TPage* page, const char* layoutCaption, const char*
 
 void TMainForm::buildBottomBar()
 {
-    BTNFreeze = glyphButton(pnlBottom, "BTNFreeze", QRect(9, 6, 80, 32), "Freeze", ":/brisvale/freeze.xpm");
-    BTNUnFreeze = glyphButton(pnlBottom, "BTNUnFreeze", QRect(97, 6, 88, 32), "UnFreeze", ":/brisvale/unfreeze.xpm");
+    BTNFreeze =
+        glyphButton(pnlBottom, "BTNFreeze", QRect(9, 6, 80, 32), "Freeze", ":/brisvale/freeze.xpm");
+    BTNUnFreeze = glyphButton(pnlBottom, "BTNUnFreeze", QRect(97, 6, 88, 32), "UnFreeze",
+                              ":/brisvale/unfreeze.xpm");
     cbOnTop = named(new QCheckBox(QStringLiteral("Stay On Top"), pnlBottom), "cbOnTop");
     cbOnTop->setGeometry(259, 8, 134, 30);
-    BTNExit = glyphButton(pnlBottom, "BTNExit", QRect(404, 6, 81, 32), "Exit", ":/brisvale/exit.xpm");
+    BTNExit =
+        glyphButton(pnlBottom, "BTNExit", QRect(404, 6, 81, 32), "Exit", ":/brisvale/exit.xpm");
     // Below the bar's visible area: never on screen, reached only through the keyboard.
-    ClearCountersButton = plainButton(new QPushButton(pnlBottom), "ClearCountersButton", QRect(152, 46, 89, 35),
-                                      "Clear counters");
-    RemoveInactiveButton = plainButton(new QPushButton(pnlBottom), "RemoveInactiveButton", QRect(244, 46, 65, 35),
-                                       "Remove");
+    ClearCountersButton = plainButton(new QPushButton(pnlBottom), "ClearCountersButton",
+                                      QRect(152, 46, 89, 35), "Clear counters");
+    RemoveInactiveButton = plainButton(new QPushButton(pnlBottom), "RemoveInactiveButton",
+                                       QRect(244, 46, 65, 35), "Remove");
 }
 
 void TMainForm::buildCommandMenu()
@@ -217,11 +223,13 @@ void TMainForm::buildCommandMenu()
     pmCommands->setFont(arial11());
     miFreeze = named(pmCommands->addAction(QStringLiteral("Freeze")), "miFreeze");
     miUnFreeze = named(pmCommands->addAction(QStringLiteral("UnFreeze")), "miUnFreeze");
-    miClearCounters = named(pmCommands->addAction(QStringLiteral("Clear counters")), "miClearCounters");
+    miClearCounters =
+        named(pmCommands->addAction(QStringLiteral("Clear counters")), "miClearCounters");
     miRemoveInactive = named(pmCommands->addAction(QStringLiteral("Remove")), "miRemoveInactive");
     TrafficTabs->setContextMenuPolicy(Qt::CustomContextMenu);
     GroupBox->setContextMenuPolicy(Qt::CustomContextMenu);
-    for (const QKeySequence& keys : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)})
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this,
                 Guarded([this] { showCommandMenuFromKeyboard(); }));
 }
@@ -233,8 +241,8 @@ void TMainForm::setFocusOrder()
         const std::vector<QWidget*> own = entry.page->FocusOrder();
         order.insert(order.end(), own.begin(), own.end());
     }
-    order.insert(order.end(),
-                 {ClearCountersButton, RemoveInactiveButton, cbOnTop, BTNFreeze, BTNExit, BTNUnFreeze});
+    order.insert(order.end(), {ClearCountersButton, RemoveInactiveButton, cbOnTop, BTNFreeze,
+                               BTNExit, BTNUnFreeze});
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -246,23 +254,27 @@ void TMainForm::connectHandlers()
     connect(ledAdapterDescription, &QLineEdit::textChanged, this,
             Guarded([this] { ledAdapterDescriptionChange(ledAdapterDescription); }));
     connect(BTNFreeze, &QPushButton::clicked, this, Guarded([this] { BTNFreezeClick(BTNFreeze); }));
-    connect(BTNUnFreeze, &QPushButton::clicked, this, Guarded([this] { BTNUnFreezeClick(BTNUnFreeze); }));
+    connect(BTNUnFreeze, &QPushButton::clicked, this,
+            Guarded([this] { BTNUnFreezeClick(BTNUnFreeze); }));
     connect(BTNExit, &QPushButton::clicked, this, Guarded([this] { BTNExitClick(BTNExit); }));
     connect(ClearCountersButton, &QPushButton::clicked, this,
             Guarded([this] { ClearCountersButtonClick(ClearCountersButton); }));
     connect(RemoveInactiveButton, &QPushButton::clicked, this,
             Guarded([this] { RemoveInactiveButtonClick(RemoveInactiveButton); }));
     connect(miFreeze, &QAction::triggered, this, Guarded([this] { BTNFreezeClick(miFreeze); }));
-    connect(miUnFreeze, &QAction::triggered, this, Guarded([this] { BTNUnFreezeClick(miUnFreeze); }));
+    connect(miUnFreeze, &QAction::triggered, this,
+            Guarded([this] { BTNUnFreezeClick(miUnFreeze); }));
     connect(miClearCounters, &QAction::triggered, this,
             Guarded([this] { ClearCountersButtonClick(miClearCounters); }));
     connect(miRemoveInactive, &QAction::triggered, this,
             Guarded([this] { RemoveInactiveButtonClick(miRemoveInactive); }));
     for (QWidget* view : {static_cast<QWidget*>(TrafficTabs), static_cast<QWidget*>(GroupBox)})
-        connect(view, &QWidget::customContextMenuRequested, this,
-                Guarded([this, view](const QPoint& pos) { showCommandMenu(view->mapToGlobal(pos)); }));
-    TrafficTabs->OnChange = Guarded(
-        [this](QObject* Sender, int NewTab, bool& AllowChange) { TrafficTabsChange(Sender, NewTab, AllowChange); });
+        connect(
+            view, &QWidget::customContextMenuRequested, this,
+            Guarded([this, view](const QPoint& pos) { showCommandMenu(view->mapToGlobal(pos)); }));
+    TrafficTabs->OnChange = Guarded([this](QObject* Sender, int NewTab, bool& AllowChange) {
+        TrafficTabsChange(Sender, NewTab, AllowChange);
+    });
     Timer->OnTimer = Guarded([this](QObject* Sender) { TimerTimer(Sender); });
 }
 
@@ -293,8 +305,9 @@ void TMainForm::FormDestroy(QObject*)
 
 void TMainForm::pcChange(QObject*)
 {
-    const auto current = std::find_if(pages.begin(), pages.end(),
-                                      [this](const TPageEntry& entry) { return entry.page == pc->currentWidget(); });
+    const auto current = std::find_if(pages.begin(), pages.end(), [this](const TPageEntry& entry) {
+        return entry.page == pc->currentWidget();
+    });
     pnlBottom->setVisible(current != pages.end() && current->bar == TBar::Shown);
     alignPanels();
 }
@@ -471,11 +484,12 @@ void TMainForm::ledAdapterDescriptionChange(QObject*)
     const QString text = ledAdapterDescription->text();
     ledAdapterDescription->setProperty("Hint", text);
     // The edit draws in the window's font; what does not fit inside its border gets the tooltip.
-    const bool showHint =
-        QFontMetrics(ledAdapterDescription->font()).horizontalAdvance(text) > clientWidth(ledAdapterDescription);
+    const bool showHint = QFontMetrics(ledAdapterDescription->font()).horizontalAdvance(text) >
+                          clientWidth(ledAdapterDescription);
     ledAdapterDescription->setProperty("ShowHint", showHint);
     // Tooltips take markup; the description is data and must show as written.
-    ledAdapterDescription->setToolTip(showHint ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : QString());
+    ledAdapterDescription->setToolTip(showHint ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre)
+                                               : QString());
 }
 
 // ---- Selection and commands ----
@@ -531,10 +545,11 @@ void TMainForm::BTNExitClick(QObject*)
 // visible area count as shown while their rules show them. A hidden item is disabled too.
 void TMainForm::syncCommandMenu()
 {
-    const std::pair<QAction*, const QPushButton*> items[] = {{miFreeze, BTNFreeze},
-                                                             {miUnFreeze, BTNUnFreeze},
-                                                             {miClearCounters, ClearCountersButton},
-                                                             {miRemoveInactive, RemoveInactiveButton}};
+    const std::pair<QAction*, const QPushButton*> items[] = {
+        {miFreeze, BTNFreeze},
+        {miUnFreeze, BTNUnFreeze},
+        {miClearCounters, ClearCountersButton},
+        {miRemoveInactive, RemoveInactiveButton}};
     for (const auto& [item, button] : items) {
         item->setVisible(!button->isHidden());
         item->setEnabled(button->isEnabled());

@@ -40,7 +40,8 @@ QString zh(const char* text)
 QString bytesText(std::uint64_t amount)
 {
     // The top line of the largest scale lies one byte beyond what a figure can reach.
-    const auto clamped = static_cast<DWORD>(std::min<std::uint64_t>(amount, std::numeric_limits<DWORD>::max()));
+    const auto clamped =
+        static_cast<DWORD>(std::min<std::uint64_t>(amount, std::numeric_limits<DWORD>::max()));
     return SystemText(FormatBytes(clamped));
 }
 
@@ -140,7 +141,8 @@ void TTrafficGraph::layOut() const
         labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label));
     const int left = Margin + labelWidth + Margin;
     const int top = Margin + TitleHeight;
-    plot_ = QRect(QPoint(left, top), QPoint(width() - 1 - 2 * Margin, height() - 1 - Margin - TimeAxisHeight));
+    plot_ = QRect(QPoint(left, top),
+                  QPoint(width() - 1 - 2 * Margin, height() - 1 - Margin - TimeAxisHeight));
 }
 
 int TTrafficGraph::SlotX(int ago) const
@@ -155,7 +157,8 @@ int TTrafficGraph::slotAt(int x) const
     const QRect& plot = plot_;
     if (!showing_ || plot.width() < 2 || x < plot.left() || x > plot.right())
         return -1;
-    const int ago = ((plot.right() - x) * (Capacity - 1) + (plot.width() - 1) / 2) / (plot.width() - 1);
+    const int ago =
+        ((plot.right() - x) * (Capacity - 1) + (plot.width() - 1) / 2) / (plot.width() - 1);
     return ago < static_cast<int>(history_.Size()) ? ago : -1;
 }
 
@@ -191,7 +194,8 @@ void TTrafficGraph::paintEvent(QPaintEvent*)
     // The title, and the two colours' names at its right.
     const QString inName = zh("下载");
     const QString outName = zh("上传");
-    const int legendWidth = metrics.horizontalAdvance(inName) + metrics.horizontalAdvance(outName) + 40;
+    const int legendWidth =
+        metrics.horizontalAdvance(inName) + metrics.horizontalAdvance(outName) + 40;
     const QRect titleBox(plot.left(), Margin, plot.width() - legendWidth, TitleHeight);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -208,13 +212,14 @@ void TTrafficGraph::paintEvent(QPaintEvent*)
     // The plot, its scale lines with their labels, and a tick each minute.
     painter.fillRect(plot, Qt::white);
     for (int line = 0; line <= ScaleLines; ++line) {
-        const int y = qRound(yOf(static_cast<DWORD>(std::min<std::uint64_t>(step * line, UINT32_MAX))));
+        const int y =
+            qRound(yOf(static_cast<DWORD>(std::min<std::uint64_t>(step * line, UINT32_MAX))));
         painter.setPen(GridColor);
         if (line > 0)
             painter.drawLine(plot.left(), y, plot.right(), y);
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QRect(Margin, y - 8, plot.left() - 2 * Margin, 16), Qt::AlignRight | Qt::AlignVCenter,
-                         scaleLabels_[line]);
+        painter.drawText(QRect(Margin, y - 8, plot.left() - 2 * Margin, 16),
+                         Qt::AlignRight | Qt::AlignVCenter, scaleLabels_[line]);
     }
     for (int ago = 0; ago < Capacity; ago += SlotsPerTick) {
         const int x = SlotX(ago);
@@ -225,15 +230,16 @@ void TTrafficGraph::paintEvent(QPaintEvent*)
         const QString label = minutesAgo(ago / SlotsPerTick);
         const int labelWidth = metrics.horizontalAdvance(label);
         const int labelX = std::min(x - labelWidth / 2, width() - Margin - labelWidth);
-        painter.drawText(QRect(labelX, plot.bottom() + TimeLabelGap, labelWidth, TimeAxisHeight - TimeLabelGap),
-                         Qt::AlignCenter, label);
+        painter.drawText(
+            QRect(labelX, plot.bottom() + TimeLabelGap, labelWidth, TimeAxisHeight - TimeLabelGap),
+            Qt::AlignCenter, label);
     }
     {
         const int x = SlotX(Capacity - 1);
         const QString label = minutesAgo(Capacity / SlotsPerTick);
         const int labelWidth = metrics.horizontalAdvance(label);
-        painter.drawText(QRect(std::max(0, x - labelWidth / 2), plot.bottom() + TimeLabelGap, labelWidth,
-                               TimeAxisHeight - TimeLabelGap),
+        painter.drawText(QRect(std::max(0, x - labelWidth / 2), plot.bottom() + TimeLabelGap,
+                               labelWidth, TimeAxisHeight - TimeLabelGap),
                          Qt::AlignCenter, label);
     }
     painter.setPen(FrameColor);

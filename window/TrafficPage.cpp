@@ -41,7 +41,8 @@ TTrafficPage::TTrafficPage(QWidget* parent) : TPage(parent, "tsTraffic")
 
     GroupBox = groupBox(this, "GroupBox", QRect(), "");
 
-    ledAdapterDescription = valueEdit(GroupBox, "ledAdapterDescription", DescriptionPlace, "Adapter description");
+    ledAdapterDescription =
+        valueEdit(GroupBox, "ledAdapterDescription", DescriptionPlace, "Adapter description");
     ledMACAddress = valueEdit(GroupBox, "ledMACAddress", MACAddressPlace, "MAC Address");
     ledSpeed = valueEdit(GroupBox, "ledSpeed", SpeedPlace, "Speed");
     ledSpeed->setFont(sansSerif11());
@@ -94,9 +95,9 @@ void TTrafficPage::ShowRecord(const TTraffic* record)
 {
     if (record == nullptr) {
         StatusText->clear();
-        for (TLabeledEdit* edit : {ledAdapterDescription, ledMACAddress, ledSpeed, ledStartedAt, ledActiveFor,
-                                   ledOctInSec, ledPeakINSec, ledAvgINSec, ledTotalIN, ledOctOUTSec,
-                                   ledPeakOUTSec, ledAvgOUTSec, ledTotalOUT})
+        for (TLabeledEdit* edit : {ledAdapterDescription, ledMACAddress, ledSpeed, ledStartedAt,
+                                   ledActiveFor, ledOctInSec, ledPeakINSec, ledAvgINSec, ledTotalIN,
+                                   ledOctOUTSec, ledPeakOUTSec, ledAvgOUTSec, ledTotalOUT})
             edit->clear();
         return;
     }
@@ -125,10 +126,18 @@ void TTrafficPage::ShowRecord(const TTraffic* record)
 std::vector<QWidget*> TTrafficPage::FocusOrder() const
 {
     return {
-        ledAdapterDescription, ledMACAddress,
-        ledOctInSec, ledAvgINSec, ledPeakINSec, ledTotalIN,
-        ledOctOUTSec, ledAvgOUTSec, ledPeakOUTSec, ledTotalOUT,
-        ledStartedAt, ledActiveFor,
+        ledAdapterDescription,
+        ledMACAddress,
+        ledOctInSec,
+        ledAvgINSec,
+        ledPeakINSec,
+        ledTotalIN,
+        ledOctOUTSec,
+        ledAvgOUTSec,
+        ledPeakOUTSec,
+        ledTotalOUT,
+        ledStartedAt,
+        ledActiveFor,
         ledSpeed,
         TrafficTabs,
     };
@@ -160,9 +169,11 @@ void TTrafficPage::alignGroupBox()
 {
     const int width = GroupBox->width();
     const int height = GroupBox->height();
-    StatusText->setGeometry(StatusInset, height - StatusInset - StatusHeight, width - 2 * StatusInset, StatusHeight);
+    StatusText->setGeometry(StatusInset, height - StatusInset - StatusHeight,
+                            width - 2 * StatusInset, StatusHeight);
     const int grown = width - GroupBoxWidth;
-    ledAdapterDescription->resize(DescriptionPlace.width() + grown, ledAdapterDescription->height());
+    ledAdapterDescription->resize(DescriptionPlace.width() + grown,
+                                  ledAdapterDescription->height());
     ledMACAddress->move(MACAddressPlace.x() + grown, ledMACAddress->y());
     ledSpeed->move(SpeedPlace.x() + grown, ledSpeed->y());
 }

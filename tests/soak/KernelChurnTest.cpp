@@ -36,8 +36,8 @@
 #include "MainFormUnit.h"
 #include "NetNamespace.h"
 #include "TabSet.h"
-#include "Timer.h"
 #include "TestSupport.h"
+#include "Timer.h"
 #include "TrafficUnit.h"
 
 namespace {
@@ -109,7 +109,10 @@ public:
 
     static std::string linkName(int generation, int k)
     {
-        return std::string("c").append(std::to_string(generation)).append("_").append(std::to_string(k));
+        return std::string("c")
+            .append(std::to_string(generation))
+            .append("_")
+            .append(std::to_string(k));
     }
     // The generation of a link this churn made, from its name; nothing for any other link.
     static std::optional<int> generationOf(const std::string& name)
@@ -127,7 +130,12 @@ private:
     {
         std::string text;
         for (int k = 0; k < LinksPerGeneration; ++k)
-            text.append("link ").append(verb).append(" ").append(linkName(generation, k)).append(tail).append("\n");
+            text.append("link ")
+                .append(verb)
+                .append(" ")
+                .append(linkName(generation, k))
+                .append(tail)
+                .append("\n");
         return text;
     }
 
@@ -188,7 +196,8 @@ public:
     {
         fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         const sockaddr_in local = endpoint(address);
-        bound_ = fd_ >= 0 && bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+        bound_ =
+            fd_ >= 0 && bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
     }
     ~UdpEndpoint()
     {
@@ -206,7 +215,8 @@ public:
         const sockaddr_in remote = endpoint(address);
         const std::string payload(PayloadBytes, 'b');
         for (int i = 0; i < count; ++i)
-            if (sendto(fd_, payload.data(), payload.size(), 0, reinterpret_cast<const sockaddr*>(&remote),
+            if (sendto(fd_, payload.data(), payload.size(), 0,
+                       reinterpret_cast<const sockaddr*>(&remote),
                        sizeof remote) != static_cast<ssize_t>(payload.size()))
                 return false;
         return true;
@@ -237,7 +247,8 @@ private:
 // The failures the running test has recorded so far.
 int failureCount()
 {
-    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    const ::testing::TestResult* result =
+        ::testing::UnitTest::GetInstance()->current_test_info()->result();
     int failures = 0;
     for (int i = 0; i < result->total_part_count(); ++i)
         if (result->GetTestPartResult(i).failed())
@@ -329,7 +340,8 @@ TEST_F(KernelChurn, VanishedInterfacesDisconnectAndNewOnesAppendLast)
         // Make or delete a few pairs; the names come back again and again.
         for (int change = static_cast<int>(rng() % 3); change >= 0; --change) {
             const int pair = static_cast<int>(rng() % 6);
-            // Appended rather than "c" + ...: GCC 12 at -O3 warns falsely on the latter (-Wrestrict).
+            // Appended rather than "c" + ...: GCC 12 at -O3 warns falsely on the latter
+            // (-Wrestrict).
             const std::string name = std::string("c").append(std::to_string(pair));
             if (pairs.count(pair) != 0) {
                 ASSERT_TRUE(ns->ip("link del " + name + "a"));  // takes its peer along
@@ -337,7 +349,8 @@ TEST_F(KernelChurn, VanishedInterfacesDisconnectAndNewOnesAppendLast)
             } else {
                 ASSERT_TRUE(ns->ip("link add " + name + "a type veth peer name " + name + "b"));
                 ++addressSerial;
-                ASSERT_TRUE(ns->ip("addr add 10.77." + std::to_string(addressSerial % 250) + ".1/24 dev " + name + "a"));
+                ASSERT_TRUE(ns->ip("addr add 10.77." + std::to_string(addressSerial % 250) +
+                                   ".1/24 dev " + name + "a"));
                 ASSERT_TRUE(ns->ip("link set " + name + "a up"));
                 pairs.insert(pair);
             }
@@ -349,7 +362,8 @@ TEST_F(KernelChurn, VanishedInterfacesDisconnectAndNewOnesAppendLast)
 
         const std::map<DWORD, KernelLink> kernel = kernelLinks();
         cycle();
-        ASSERT_EQ(kernelLinks().size(), kernel.size()) << "the kernel's table moved during the cycle";
+        ASSERT_EQ(kernelLinks().size(), kernel.size())
+            << "the kernel's table moved during the cycle";
 
         const std::vector<TTraffic*> after = records();
         ASSERT_GE(after.size(), before.size());
@@ -359,7 +373,8 @@ TEST_F(KernelChurn, VanishedInterfacesDisconnectAndNewOnesAppendLast)
         // Old records: connected exactly while their index is in the kernel's table.
         for (const TTraffic* record : before) {
             const bool present = kernel.count(record->InterfaceIndex) != 0;
-            EXPECT_EQ(record->Connected, present && wasConnected[record]) << "index " << record->InterfaceIndex;
+            EXPECT_EQ(record->Connected, present && wasConnected[record])
+                << "index " << record->InterfaceIndex;
         }
         // New records: one for each index the list had no record of, appended after the old ones.
         std::set<DWORD> listed;
@@ -376,11 +391,13 @@ TEST_F(KernelChurn, VanishedInterfacesDisconnectAndNewOnesAppendLast)
             EXPECT_TRUE(record->Connected);
             const KernelLink& link = kernel.at(record->InterfaceIndex);
             // The row is the kernel's interface of that index: its name leads the description.
-            EXPECT_EQ(record->Description.rfind(link.name, 0), 0u) << record->Description << " for " << link.name;
+            EXPECT_EQ(record->Description.rfind(link.name, 0), 0u)
+                << record->Description << " for " << link.name;
             EXPECT_EQ(form->TrafficTabs->Caption(static_cast<int>(i)).toStdString(),
                       link.address.empty() ? std::string(NotFoundAddress) : link.address);
             // A name that came back is a new interface to the kernel.
-            EXPECT_TRUE(everSeen.insert(record->InterfaceIndex).second) << "index " << record->InterfaceIndex << " reused";
+            EXPECT_TRUE(everSeen.insert(record->InterfaceIndex).second)
+                << "index " << record->InterfaceIndex << " reused";
         }
         EXPECT_EQ(madeNew, expectedNew);
 
@@ -391,7 +408,8 @@ TEST_F(KernelChurn, VanishedInterfacesDisconnectAndNewOnesAppendLast)
             EXPECT_LE(record->InSamples, record->SecondsActive);
         }
         ASSERT_FALSE(after.empty());  // lo never goes
-        EXPECT_EQ(form->CurrentTraffic, after.at(static_cast<std::size_t>(form->TrafficTabs->TabIndex())));
+        EXPECT_EQ(form->CurrentTraffic,
+                  after.at(static_cast<std::size_t>(form->TrafficTabs->TabIndex())));
         if (HasFailure())
             return;
     }
@@ -406,7 +424,8 @@ TEST_F(KernelChurn, VanishedInterfacesDisconnectAndNewOnesAppendLast)
 // known traffic counts exactly the bytes sent, sample by sample.
 TEST_F(KernelChurn, LinksThatStayKeepCountingWhileOthersComeAndGo)
 {
-    constexpr int StayingLinks = 2000;  // a long table: its dump takes many reads, each open to a change
+    constexpr int StayingLinks =
+        2000;  // a long table: its dump takes many reads, each open to a change
     // The churn runs until at least this many poll cycles were done during at least this many
     // generations (a few seconds of churn); a slow build or a busy machine takes longer, up to the
     // cap. A fast one stops at MaxCycles.
@@ -429,14 +448,16 @@ TEST_F(KernelChurn, LinksThatStayKeepCountingWhileOthersComeAndGo)
     ASSERT_TRUE(far.created());
     const std::string nearMac = "02:00:00:00:99:01";
     const std::string farMac = "02:00:00:00:99:02";
-    ASSERT_TRUE(ns->ip("link add keep address " + nearMac + " type veth peer name keeppeer address " + farMac +
-                       " netns " + far.name()));
+    ASSERT_TRUE(ns->ip("link add keep address " + nearMac +
+                       " type veth peer name keeppeer address " + farMac + " netns " + far.name()));
     ASSERT_TRUE(ns->ip("link set keep addrgenmode none"));
     ASSERT_TRUE(far.ip("link set keeppeer addrgenmode none"));
     ASSERT_TRUE(ns->ip(std::string("addr add ") + NearAddress + "/24 dev keep"));
     ASSERT_TRUE(far.ip(std::string("addr add ") + FarAddress + "/24 dev keeppeer"));
-    ASSERT_TRUE(ns->ip(std::string("neigh add ") + FarAddress + " lladdr " + farMac + " dev keep nud permanent"));
-    ASSERT_TRUE(far.ip(std::string("neigh add ") + NearAddress + " lladdr " + nearMac + " dev keeppeer nud permanent"));
+    ASSERT_TRUE(ns->ip(std::string("neigh add ") + FarAddress + " lladdr " + farMac +
+                       " dev keep nud permanent"));
+    ASSERT_TRUE(far.ip(std::string("neigh add ") + NearAddress + " lladdr " + nearMac +
+                       " dev keeppeer nud permanent"));
     ASSERT_TRUE(ns->ip("link set keep up"));
     ASSERT_TRUE(far.ip("link set keeppeer up"));
     const UdpEndpoint near(NearAddress);
@@ -471,10 +492,10 @@ TEST_F(KernelChurn, LinksThatStayKeepCountingWhileOthersComeAndGo)
     int runWithout = 0;
     int retiredWrongly = 0;
 
-    // One cycle with the checks that hold for every cycle; false when one of them failed. Around the
-    // cycle, every generation up to deletedBefore was gone before it began and up to deletedAfter()
-    // by its end. When no batch runs during the cycle, living is the generation whose links exist
-    // then (-1 when none do).
+    // One cycle with the checks that hold for every cycle; false when one of them failed. Around
+    // the cycle, every generation up to deletedBefore was gone before it began and up to
+    // deletedAfter() by its end. When no batch runs during the cycle, living is the generation
+    // whose links exist then (-1 when none do).
     const auto checkedCycle = [&](int deletedBefore, const std::function<int()>& deletedAfter,
                                   std::optional<int> living) {
         const int failuresBefore = failureCount();
@@ -514,9 +535,10 @@ TEST_F(KernelChurn, LinksThatStayKeepCountingWhileOthersComeAndGo)
         EXPECT_EQ(keep->TotalIn, sentInAtSnapshot);
         EXPECT_EQ(keep->SecondsActive, loopback->SecondsActive);
 
-        std::vector<std::string> stayingRetired;    // exist throughout, yet marked disconnected
-        std::vector<std::string> deletedConnected;  // deleted before a table was read, yet connected
-        std::vector<std::string> retiredEarly;      // marked disconnected while they still existed
+        std::vector<std::string> stayingRetired;  // exist throughout, yet marked disconnected
+        std::vector<std::string>
+            deletedConnected;  // deleted before a table was read, yet connected
+        std::vector<std::string> retiredEarly;  // marked disconnected while they still existed
         int livingRecords = 0;
         std::set<DWORD> indexes;
         for (const TTraffic* record : records()) {
@@ -543,14 +565,18 @@ TEST_F(KernelChurn, LinksThatStayKeepCountingWhileOthersComeAndGo)
             return names.empty() ? std::string() : names.front() + ", ...";
         };
         EXPECT_TRUE(stayingRetired.empty())
-            << stayingRetired.size() << " interfaces that exist throughout were retired: " << firstOf(stayingRetired)
+            << stayingRetired.size()
+            << " interfaces that exist throughout were retired: " << firstOf(stayingRetired)
             << (snapshot ? "" : " (the cycle read no table)");
         EXPECT_TRUE(deletedConnected.empty())
-            << deletedConnected.size() << " deleted interfaces still connected: " << firstOf(deletedConnected);
+            << deletedConnected.size()
+            << " deleted interfaces still connected: " << firstOf(deletedConnected);
         EXPECT_TRUE(retiredEarly.empty())
-            << retiredEarly.size() << " interfaces retired while they existed: " << firstOf(retiredEarly);
+            << retiredEarly.size()
+            << " interfaces retired while they existed: " << firstOf(retiredEarly);
         if (living && *living >= 0) {
-            EXPECT_EQ(livingRecords, LinkChurn::LinksPerGeneration) << "the records of generation " << *living;
+            EXPECT_EQ(livingRecords, LinkChurn::LinksPerGeneration)
+                << "the records of generation " << *living;
         }
         return failureCount() == failuresBefore;
     };
@@ -567,21 +593,25 @@ TEST_F(KernelChurn, LinksThatStayKeepCountingWhileOthersComeAndGo)
         if (cycles % HeldEvery == HeldEvery - 1) {
             churn.hold();
             const int made = churn.generations() - 1;
-            passed = checkedCycle(made - 1, [made] { return made - 1; }, made);
+            passed = checkedCycle(
+                made - 1, [made] { return made - 1; }, made);
             churn.resume();
             ++heldCycles;
         } else {
-            passed = checkedCycle(churn.deletedThrough(), [&] { return churn.deletedThrough(); }, std::nullopt);
+            passed = checkedCycle(
+                churn.deletedThrough(), [&] { return churn.deletedThrough(); }, std::nullopt);
         }
         if (!passed)
             break;
     }
     churn.stop();
-    std::printf("[ churn    ] %d generations of %d links made and deleted; %d poll cycles during the churn, %d "
-                "without a table (at most %d in a row), %d with interfaces that exist throughout retired; %d "
+    std::printf("[ churn    ] %d generations of %d links made and deleted; %d poll cycles during "
+                "the churn, %d "
+                "without a table (at most %d in a row), %d with interfaces that exist throughout "
+                "retired; %d "
                 "more cycles with the churn held\n",
-                churn.generations(), LinkChurn::LinksPerGeneration, cycles - heldCycles, withoutSnapshot,
-                longestRunWithout, retiredWrongly, heldCycles);
+                churn.generations(), LinkChurn::LinksPerGeneration, cycles - heldCycles,
+                withoutSnapshot, longestRunWithout, retiredWrongly, heldCycles);
     ASSERT_FALSE(churn.failed()) << "an ip batch failed";
     if (HasFailure())
         return;
@@ -591,7 +621,8 @@ TEST_F(KernelChurn, LinksThatStayKeepCountingWhileOthersComeAndGo)
     // of the churned links, and so retires every one of them.
     SCOPED_TRACE("after the churn");
     const int deletedAll = churn.generations() - 1;
-    ASSERT_TRUE(checkedCycle(deletedAll, [&] { return deletedAll; }, -1));
+    ASSERT_TRUE(checkedCycle(
+        deletedAll, [&] { return deletedAll; }, -1));
     int churnedRecords = 0;
     int staying = 0;
     for (const TTraffic* record : records()) {

@@ -47,7 +47,8 @@ TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
         QTextStream outStream(&out);
         QTextStream errStream(&err);
         const TCommandLine commandLine =
-            ParseCommandLine(QStringList{QStringLiteral("/usr/bin/brisvale")} + test.arguments, outStream, errStream);
+            ParseCommandLine(QStringList{QStringLiteral("/usr/bin/brisvale")} + test.arguments,
+                             outStream, errStream);
         EXPECT_EQ(commandLine.ExitStatus, test.status);
         EXPECT_EQ(commandLine.History, test.history);
         EXPECT_EQ(commandLine.Json, test.json);
@@ -70,7 +71,8 @@ TEST(CommandLineTest, ProgramExitsWithTheStatusOfItsCommandLine)
         const char* argument;
         int status;
     };
-    for (const Run run : {Run{"--version", 0}, Run{"--help", 0}, Run{"--no-such-option", 2}, Run{"extra", 2}}) {
+    for (const Run run :
+         {Run{"--version", 0}, Run{"--help", 0}, Run{"--no-such-option", 2}, Run{"extra", 2}}) {
         SCOPED_TRACE(run.argument);
         QProcess program;
         // No display at all: what ends at once must not need one.

@@ -40,10 +40,12 @@ TEST(DateTimeText, ShowsTheTimeUnlessItIsExactlyMidnight)
 
 TEST(DateTimeText, LeavesTheTimeZoneOutOfTheLongTimeFormat)
 {
-    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Chinese, QLocale::China)}) {
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::Chinese, QLocale::China)}) {
         SCOPED_TRACE(locale.name().toStdString());
         const QString text = DateTimeText(local_days{2024y / July / 1} + 15h + 4min + 5s, locale);
-        EXPECT_TRUE(text.startsWith(locale.toString(QDate(2024, 7, 1), QLocale::ShortFormat) + QLatin1Char(' ')));
+        EXPECT_TRUE(text.startsWith(locale.toString(QDate(2024, 7, 1), QLocale::ShortFormat) +
+                                    QLatin1Char(' ')));
         EXPECT_TRUE(text.contains(QStringLiteral(":04:05")));
         EXPECT_FALSE(text.contains(QStringLiteral("UTC")) || text.contains(QStringLiteral("GMT")));
         EXPECT_EQ(text, text.trimmed());

@@ -11,9 +11,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QContextMenuEvent>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHelpEvent>
@@ -112,17 +112,20 @@ protected:
         brisvale::testing::setDescription(row, adapter.description);
         ifTable().rows.push_back(row);
         if (adapter.lastOctet != 0)
-            addrTable().rows.push_back(brisvale::testing::makeAddrRow(adapter.index, 10, 0, 0, adapter.lastOctet));
+            addrTable().rows.push_back(
+                brisvale::testing::makeAddrRow(adapter.index, 10, 0, 0, adapter.lastOctet));
     }
 
     static void unplug(DWORD index)
     {
-        std::erase_if(ifTable().rows, [index](const MIB_IFROW& row) { return row.dwIndex == index; });
+        std::erase_if(ifTable().rows,
+                      [index](const MIB_IFROW& row) { return row.dwIndex == index; });
     }
 
     static QString caption(BYTE lastOctet)
     {
-        return QString::fromStdString(IPAddrToStr(brisvale::testing::makeAddrRow(0, 10, 0, 0, lastOctet).dwAddr));
+        return QString::fromStdString(
+            IPAddrToStr(brisvale::testing::makeAddrRow(0, 10, 0, 0, lastOctet).dwAddr));
     }
 
     void cycle() { form->TimerTimer(form->Timer); }
@@ -183,9 +186,18 @@ protected:
 
     QList<TLabeledEdit*> valueEdits() const
     {
-        return {form->ledAdapterDescription, form->ledMACAddress, form->ledSpeed,    form->ledStartedAt,
-                form->ledActiveFor,          form->ledOctInSec,   form->ledPeakINSec, form->ledAvgINSec,
-                form->ledTotalIN,            form->ledOctOUTSec,  form->ledPeakOUTSec, form->ledAvgOUTSec,
+        return {form->ledAdapterDescription,
+                form->ledMACAddress,
+                form->ledSpeed,
+                form->ledStartedAt,
+                form->ledActiveFor,
+                form->ledOctInSec,
+                form->ledPeakINSec,
+                form->ledAvgINSec,
+                form->ledTotalIN,
+                form->ledOctOUTSec,
+                form->ledPeakOUTSec,
+                form->ledAvgOUTSec,
                 form->ledTotalOUT};
     }
 
@@ -210,7 +222,8 @@ protected:
     void showPage(QWidget* page)
     {
         QTabBar* pages = form->pc->tabBar();
-        QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(form->pc->indexOf(page)).center());
+        QTest::mouseClick(pages, Qt::LeftButton, {},
+                          pages->tabRect(form->pc->indexOf(page)).center());
         ASSERT_EQ(form->pc->currentWidget(), page);
     }
 
@@ -233,7 +246,8 @@ protected:
     {
         ASSERT_TRUE(form->pmCommands->isVisible());
         ASSERT_TRUE(item->isVisible() && item->isEnabled()) << item->objectName().toStdString();
-        QTest::mouseClick(form->pmCommands, Qt::LeftButton, {}, form->pmCommands->actionGeometry(item).center());
+        QTest::mouseClick(form->pmCommands, Qt::LeftButton, {},
+                          form->pmCommands->actionGeometry(item).center());
         EXPECT_FALSE(form->pmCommands->isVisible());
     }
 
@@ -350,7 +364,8 @@ TEST_F(MainFormTest, StartsEmptyWithTheBarShownAndTheTimerRunning)
         EXPECT_GE(button->y(), form->pnlBottom->height());
     EXPECT_TRUE(ifTable().calls.empty()) << "no cycle before the first tick";
     for (QWidget* widget : form->findChildren<QWidget*>())
-        EXPECT_TRUE(widget->toolTip().isEmpty()) << widget->objectName().toStdString() << " has a hint";
+        EXPECT_TRUE(widget->toolTip().isEmpty())
+            << widget->objectName().toStdString() << " has a hint";
 }
 
 TEST_F(MainFormTest, ShowsChineseCaptionsAndNoEnglishLayoutText)
@@ -426,15 +441,41 @@ TEST_F(MainFormTest, ShowsChineseCaptionsAndNoEnglishLayoutText)
         for (int c = 0; c < table->columnCount(); ++c)
             texts << table->horizontalHeaderItem(c)->text();
     texts << tabCaptions();
-    const char* layoutTexts[] = {"Freeze",         "UnFreeze",        "Exit",          "Stay On Top",
-                                 "Traffic monitor", "About...",       "Adapter description", "MAC Address",
-                                 "Speed",          "Time:",           "Started at",    "Duration",
-                                 "IN (download)",  "OUT (upload)",    "Traffic / second", "Peak / second",
-                                 "Average / second", "TOTAL",         "HomePage:",     "EMail:",
-                                 "StatusText",     "https://brisvale.example/", "1", "2", "3",
-                                 "Traffic graph",  "History",         "This month: download", "upload",
-                                 "total",          "Date",            "Month",         "Download",
-                                 "Upload",         "Total"};
+    const char* layoutTexts[] = {"Freeze",
+                                 "UnFreeze",
+                                 "Exit",
+                                 "Stay On Top",
+                                 "Traffic monitor",
+                                 "About...",
+                                 "Adapter description",
+                                 "MAC Address",
+                                 "Speed",
+                                 "Time:",
+                                 "Started at",
+                                 "Duration",
+                                 "IN (download)",
+                                 "OUT (upload)",
+                                 "Traffic / second",
+                                 "Peak / second",
+                                 "Average / second",
+                                 "TOTAL",
+                                 "HomePage:",
+                                 "EMail:",
+                                 "StatusText",
+                                 "https://brisvale.example/",
+                                 "1",
+                                 "2",
+                                 "3",
+                                 "Traffic graph",
+                                 "History",
+                                 "This month: download",
+                                 "upload",
+                                 "total",
+                                 "Date",
+                                 "Month",
+                                 "Download",
+                                 "Upload",
+                                 "Total"};
     for (const char* english : layoutTexts)
         EXPECT_FALSE(texts.contains(QString::fromLatin1(english))) << english;
 }
@@ -442,7 +483,8 @@ TEST_F(MainFormTest, ShowsChineseCaptionsAndNoEnglishLayoutText)
 TEST_F(MainFormTest, AboutPageHidesTheBarAndGrowsThePages)
 {
     QTabBar* pages = form->pc->tabBar();
-    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(form->pc->indexOf(form->tsAbout)).center());
+    QTest::mouseClick(pages, Qt::LeftButton, {},
+                      pages->tabRect(form->pc->indexOf(form->tsAbout)).center());
     ASSERT_EQ(form->pc->currentWidget(), form->tsAbout);
     EXPECT_FALSE(form->pnlBottom->isVisible());
     EXPECT_EQ(form->pnlMain->geometry(), QRect(0, 0, 491, 381));
@@ -461,7 +503,8 @@ TEST_F(MainFormTest, StayOnTopFollowsTheCheckBox)
 {
     for (bool expected : {true, false, true}) {
         // On the box itself.
-        QTest::mouseClick(form->cbOnTop, Qt::LeftButton, {}, QPoint(8, form->cbOnTop->height() / 2));
+        QTest::mouseClick(form->cbOnTop, Qt::LeftButton, {},
+                          QPoint(8, form->cbOnTop->height() / 2));
         EXPECT_EQ(form->cbOnTop->isChecked(), expected);
         EXPECT_EQ(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint), expected);
         EXPECT_TRUE(form->windowFlags().testFlag(Qt::Tool));
@@ -490,11 +533,19 @@ TEST_F(MainFormTest, KeyboardFocusFollowsTheLaidOutOrder)
 {
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    std::vector<QWidget*> order = {
-        form->ledAdapterDescription, form->ledMACAddress, form->ledOctInSec,  form->ledAvgINSec,
-        form->ledPeakINSec,          form->ledTotalIN,    form->ledOctOUTSec, form->ledAvgOUTSec,
-        form->ledPeakOUTSec,         form->ledTotalOUT,   form->ledStartedAt, form->ledActiveFor,
-        form->ledSpeed};
+    std::vector<QWidget*> order = {form->ledAdapterDescription,
+                                   form->ledMACAddress,
+                                   form->ledOctInSec,
+                                   form->ledAvgINSec,
+                                   form->ledPeakINSec,
+                                   form->ledTotalIN,
+                                   form->ledOctOUTSec,
+                                   form->ledAvgOUTSec,
+                                   form->ledPeakOUTSec,
+                                   form->ledTotalOUT,
+                                   form->ledStartedAt,
+                                   form->ledActiveFor,
+                                   form->ledSpeed};
     if (form->TrafficTabs->focusPolicy() & Qt::TabFocus)
         order.push_back(form->TrafficTabs);
     order.insert(order.end(), {form->ClearCountersButton, form->RemoveInactiveButton, form->cbOnTop,
@@ -503,7 +554,8 @@ TEST_F(MainFormTest, KeyboardFocusFollowsTheLaidOutOrder)
         expected.front()->setFocus(Qt::TabFocusReason);
         for (std::size_t i = 1; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            EXPECT_EQ(QApplication::focusWidget(), expected[i]) << "after " << expected[i - 1]->objectName().toStdString();
+            EXPECT_EQ(QApplication::focusWidget(), expected[i])
+                << "after " << expected[i - 1]->objectName().toStdString();
         }
     };
     walk(order);
@@ -607,11 +659,13 @@ TEST_F(MainFormTest, ValuesShowTheirStartAndKeepTheUsersSelectionFromCycleToCycl
     cycle();
     for (const QLineEdit* edit : {static_cast<QLineEdit*>(form->ledAdapterDescription),
                                   static_cast<QLineEdit*>(form->ledMACAddress)})
-        EXPECT_EQ(edit->cursorPosition(), 0) << edit->objectName().toStdString() << " shows its start";
+        EXPECT_EQ(edit->cursorPosition(), 0)
+            << edit->objectName().toStdString() << " shows its start";
 
     form->ledMACAddress->selectAll();
     cycle();
-    EXPECT_EQ(form->ledMACAddress->selectedText(), form->ledMACAddress->text()) << "selection survives";
+    EXPECT_EQ(form->ledMACAddress->selectedText(), form->ledMACAddress->text())
+        << "selection survives";
 }
 
 TEST_F(MainFormTest, VanishedAdapterStaysDisconnectedEvenWhenItComesBack)
@@ -664,7 +718,8 @@ TEST_F(MainFormTest, CycleWithoutASnapshotChangesNoRecord)
     const Case cases[] = {
         {"first call fails", {{ERROR_GEN_FAILURE, {}, {}, {}}}},
         {"first call answers NO_ERROR", {{NO_ERROR, {}, {}, {}}}},
-        {"fill call fails", {{ERROR_INSUFFICIENT_BUFFER, twoRows, {}, {}}, {ERROR_GEN_FAILURE, {}, {}, {}}}},
+        {"fill call fails",
+         {{ERROR_INSUFFICIENT_BUFFER, twoRows, {}, {}}, {ERROR_GEN_FAILURE, {}, {}, {}}}},
         {"table grew between the calls",
          {{ERROR_INSUFFICIENT_BUFFER, twoRows, {}, {}},
           {ERROR_INSUFFICIENT_BUFFER, IfTableDouble::sizeFor(3), {}, {}}}},
@@ -773,13 +828,14 @@ TEST_F(MainFormTest, ManyAdaptersGetOneTabEachInRowOrder)
     for (DWORD i = 0; i < count; ++i) {
         MIB_IFROW row = brisvale::testing::makeIfRow(count - i, i, i);
         ifTable().rows.push_back(row);
-        addrTable().rows.push_back(
-            brisvale::testing::makeAddrRow(count - i, 10, 1, static_cast<BYTE>(i / 250), static_cast<BYTE>(i % 250 + 1)));
+        addrTable().rows.push_back(brisvale::testing::makeAddrRow(
+            count - i, 10, 1, static_cast<BYTE>(i / 250), static_cast<BYTE>(i % 250 + 1)));
     }
     cycle();
     ASSERT_EQ(form->TrafficTabs->Count(), static_cast<int>(count));
     for (DWORD i = 0; i < count; i += 199)
-        EXPECT_EQ(form->TrafficTabs->Object<TTraffic>(static_cast<int>(i))->InterfaceIndex, count - i);
+        EXPECT_EQ(form->TrafficTabs->Object<TTraffic>(static_cast<int>(i))->InterfaceIndex,
+                  count - i);
     unplug(1000);
     cycle();
     EXPECT_EQ(form->TrafficTabs->Count(), static_cast<int>(count));
@@ -1028,13 +1084,12 @@ TEST_F(MainFormTest, DescriptionGetsATooltipOnlyWhenWiderThanItsEdit)
         // What the tooltip itself shows when the mouse rests on the edit.
         QHelpEvent rest(QEvent::ToolTip, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(edit, &rest);
-        auto* tip = qobject_cast<QLabel*>(
-            [] {
-                for (QWidget* widget : QApplication::topLevelWidgets())
-                    if (widget->inherits("QTipLabel"))
-                        return widget;
-                return static_cast<QWidget*>(nullptr);
-            }());
+        auto* tip = qobject_cast<QLabel*>([] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->inherits("QTipLabel"))
+                    return widget;
+            return static_cast<QWidget*>(nullptr);
+        }());
         ASSERT_NE(tip, nullptr);
         EXPECT_EQ(plainTextOf(tip->text()), test.text);
         QToolTip::hideText();
@@ -1079,10 +1134,11 @@ TEST_F(MainFormTest, GraphShowsTheLastThreeHundredCyclesOfTheRecordOnShow)
         int ago;
         DWORD k;
     };
-    for (const Case& test : {Case{0, cycles}, Case{1, cycles - 1}, Case{150, cycles - 150}, Case{299, cycles - 299}}) {
+    for (const Case& test :
+         {Case{0, cycles}, Case{1, cycles - 1}, Case{150, cycles - 150}, Case{299, cycles - 299}}) {
         SCOPED_TRACE(test.ago);
-        EXPECT_EQ(readOutAt(test.ago), QString::number(test.ago) + zh(" 秒前  下载 ") + bytes(10 * test.k) +
-                                           zh("  上传 ") + bytes(test.k));
+        EXPECT_EQ(readOutAt(test.ago), QString::number(test.ago) + zh(" 秒前  下载 ") +
+                                           bytes(10 * test.k) + zh("  上传 ") + bytes(test.k));
     }
     hover(form->tsGraph->TrafficGraph->SlotX(0) + 20);
     EXPECT_TRUE(form->tsGraph->TrafficGraph->ReadOut().isEmpty()) << "right of the newest cycle";
@@ -1202,12 +1258,12 @@ TEST_F(MainFormTest, GraphScaleFollowsTheLargestFigureInFormatBytesSteps)
         DWORD step;
     };
     const Case cases[] = {
-        {0, 0, 1024},                             // an idle adapter: the smallest scale
-        {4096, 10, 1024},                         // exactly the top line
-        {4097, 0, 2048},                          // a byte more: the next step
+        {0, 0, 1024},  // an idle adapter: the smallest scale
+        {4096, 10, 1024},  // exactly the top line
+        {4097, 0, 2048},  // a byte more: the next step
         {100, 5 * 1024 * 1024, 2 * 1024 * 1024},  // the larger of the two figures counts
         {300000, 0, 100 * 1024},
-        {0xFFFFFFFF, 0, 1024 * 1024 * 1024},      // the largest figure there is
+        {0xFFFFFFFF, 0, 1024 * 1024 * 1024},  // the largest figure there is
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.in + test.out);
@@ -1219,7 +1275,8 @@ TEST_F(MainFormTest, GraphScaleFollowsTheLargestFigureInFormatBytesSteps)
         cycle();
         QStringList expected;
         for (std::uint64_t line = 0; line <= 4; ++line)
-            expected << bytes(static_cast<DWORD>(std::min<std::uint64_t>(line * test.step, 0xFFFFFFFF)));
+            expected << bytes(
+                static_cast<DWORD>(std::min<std::uint64_t>(line * test.step, 0xFFFFFFFF)));
         EXPECT_EQ(form->tsGraph->TrafficGraph->ScaleLabels(), expected);
     }
 }
@@ -1232,8 +1289,9 @@ TEST_F(MainFormTest, ContextMenuOffersTheCommandsAsTheirButtonsShowThem)
         bool freezeShown, freezeEnabled, unFreezeShown, unFreezeEnabled, clearShown, removeShown;
     };
     const auto check = [&](const Expected& expected) {
-        for (QWidget* view : {static_cast<QWidget*>(form->GroupBox), static_cast<QWidget*>(form->StatusText),
-                              static_cast<QWidget*>(form->gbIN)}) {
+        for (QWidget* view :
+             {static_cast<QWidget*>(form->GroupBox), static_cast<QWidget*>(form->StatusText),
+              static_cast<QWidget*>(form->gbIN)}) {
             SCOPED_TRACE(view->objectName().toStdString());
             rightClick(view, QPoint(3, 3));
             ASSERT_TRUE(form->pmCommands->isVisible());
@@ -1333,7 +1391,8 @@ TEST_F(MainFormTest, ContextMenuKeysOpenTheMenuWhereTheBarShows)
         {form->tsAbout, Qt::SHIFT | Qt::Key_F10, false},
     };
     for (const Case& test : cases) {
-        SCOPED_TRACE(test.page->objectName().toStdString() + " " + QKeySequence(test.keys).toString().toStdString());
+        SCOPED_TRACE(test.page->objectName().toStdString() + " " +
+                     QKeySequence(test.keys).toString().toStdString());
         showPage(test.page);
         if (test.page == form->tsTraffic)
             form->ledMACAddress->setFocus(Qt::TabFocusReason);
