@@ -52,13 +52,13 @@ QString ChineseStatus(const std::string& status)
         const char* english;
         const char* chinese;
     };
-    static constexpr Row rows[] = {
+    static constexpr Row Rows[] = {
         {"Connected, Running", "连接, 运行"},
         {"Connected, NOT running", "连接, 不运行"},
         {"NOT connected, Running", "不连接, 运行"},
         {"NOT connected, NOT running", "不连接, 不运行"},
     };
-    for (const Row& row : rows)
+    for (const Row& row : Rows)
         if (status == row.english)
             return QString::fromUtf8(row.chinese);
     return SystemText(status);

@@ -47,7 +47,7 @@ QString bytesText(std::uint64_t amount)
 
 // Steps of 1, 2 and 5 in each unit of FormatBytes, from 1 KB to 1 GB: the scale's labels stay
 // short and round, and an idle adapter still gets a scale of a few kilobytes.
-constexpr std::array<std::uint64_t, 19> scaleSteps = [] {
+constexpr std::array<std::uint64_t, 19> ScaleSteps = [] {
     std::array<std::uint64_t, 19> steps{};
     std::size_t n = 0;
     for (std::uint64_t unit : {std::uint64_t{1} << 10, std::uint64_t{1} << 20})
@@ -126,8 +126,8 @@ void TTrafficGraph::layOut() const
             if (slot.Taken)
                 largest = std::max({largest, slot.In, slot.Out});
         }
-        step_ = static_cast<DWORD>(scaleSteps.back());
-        for (std::uint64_t step : scaleSteps)
+        step_ = static_cast<DWORD>(ScaleSteps.back());
+        for (std::uint64_t step : ScaleSteps)
             if (step * ScaleLines >= largest) {
                 step_ = static_cast<DWORD>(step);
                 break;

@@ -310,6 +310,7 @@ protected:
     std::vector<TTraffic*> records() const
     {
         std::vector<TTraffic*> list;
+        list.reserve(form->TrafficTabs->Count());
         for (int i = 0; i < form->TrafficTabs->Count(); ++i)
             list.push_back(form->TrafficTabs->Object<TTraffic>(i));
         return list;
@@ -347,7 +348,11 @@ TEST_F(KernelChurn, VanishedInterfacesDisconnectAndNewOnesAppendLast)
                 ASSERT_TRUE(ns->ip("link del " + name + "a"));  // takes its peer along
                 pairs.erase(pair);
             } else {
-                ASSERT_TRUE(ns->ip("link add " + name + "a type veth peer name " + name + "b"));
+                std::string add = "link add " + name;
+                add += "a type veth peer name ";
+                add += name;
+                add += "b";
+                ASSERT_TRUE(ns->ip(add));
                 ++addressSerial;
                 ASSERT_TRUE(ns->ip("addr add 10.77." + std::to_string(addressSerial % 250) +
                                    ".1/24 dev " + name + "a"));
@@ -585,6 +590,8 @@ TEST_F(KernelChurn, LinksThatStayKeepCountingWhileOthersComeAndGo)
     // speed of machine, and for that cycle the test knows exactly which links exist.
     LinkChurn churn(ns->name());
     int heldCycles = 0;
+    // The generations a held cycle saw alive: each left a record of each of its links.
+    std::set<int> heldGenerations;
     const auto end = std::chrono::steady_clock::now() + Cap;
     while ((cycles < Cycles || churn.generations() < MinGenerations) && cycles < MaxCycles &&
            std::chrono::steady_clock::now() < end) {
@@ -593,6 +600,7 @@ TEST_F(KernelChurn, LinksThatStayKeepCountingWhileOthersComeAndGo)
         if (cycles % HeldEvery == HeldEvery - 1) {
             churn.hold();
             const int made = churn.generations() - 1;
+            heldGenerations.insert(made);
             passed = checkedCycle(
                 made - 1, [made] { return made - 1; }, made);
             churn.resume();
@@ -634,7 +642,8 @@ TEST_F(KernelChurn, LinksThatStayKeepCountingWhileOthersComeAndGo)
         }
     }
     EXPECT_EQ(staying, StayingLinks + 2);
-    EXPECT_GE(churnedRecords, heldCycles * LinkChurn::LinksPerGeneration);
+    EXPECT_GE(churnedRecords,
+              static_cast<int>(heldGenerations.size()) * LinkChurn::LinksPerGeneration);
     EXPECT_EQ(keep->TotalOut, sentOut);
     EXPECT_EQ(keep->TotalIn, sentIn);
 }

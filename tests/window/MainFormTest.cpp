@@ -209,7 +209,7 @@ protected:
     void hover(int x)
     {
         TTrafficGraph* graph = form->tsGraph->TrafficGraph;
-        const QPointF at(x, graph->height() / 2);
+        const QPointF at(x, graph->height() / 2.0);
         QMouseEvent move(QEvent::MouseMove, at, graph->mapToGlobal(at), Qt::NoButton, {}, {});
         QApplication::sendEvent(graph, &move);
     }
@@ -746,6 +746,7 @@ TEST_F(MainFormTest, CycleWithoutASnapshotChangesNoRecord)
                            r->TotalIn,       r->TotalOut, r->Found};
         };
         std::vector<Figures> before;
+        before.reserve(2);
         for (int i = 0; i < 2; ++i)
             before.push_back(figures(form->TrafficTabs->Object<TTraffic>(i)));
 
@@ -824,22 +825,22 @@ TEST_F(MainFormTest, AdapterWithoutAddressKeepsItsFirstCaption)
 
 TEST_F(MainFormTest, ManyAdaptersGetOneTabEachInRowOrder)
 {
-    constexpr DWORD count = 2000;
-    for (DWORD i = 0; i < count; ++i) {
-        MIB_IFROW row = brisvale::testing::makeIfRow(count - i, i, i);
+    constexpr DWORD Count = 2000;
+    for (DWORD i = 0; i < Count; ++i) {
+        MIB_IFROW row = brisvale::testing::makeIfRow(Count - i, i, i);
         ifTable().rows.push_back(row);
         addrTable().rows.push_back(brisvale::testing::makeAddrRow(
-            count - i, 10, 1, static_cast<BYTE>(i / 250), static_cast<BYTE>(i % 250 + 1)));
+            Count - i, 10, 1, static_cast<BYTE>(i / 250), static_cast<BYTE>(i % 250 + 1)));
     }
     cycle();
-    ASSERT_EQ(form->TrafficTabs->Count(), static_cast<int>(count));
-    for (DWORD i = 0; i < count; i += 199)
+    ASSERT_EQ(form->TrafficTabs->Count(), static_cast<int>(Count));
+    for (DWORD i = 0; i < Count; i += 199)
         EXPECT_EQ(form->TrafficTabs->Object<TTraffic>(static_cast<int>(i))->InterfaceIndex,
-                  count - i);
+                  Count - i);
     unplug(1000);
     cycle();
-    EXPECT_EQ(form->TrafficTabs->Count(), static_cast<int>(count));
-    EXPECT_FALSE(form->TrafficTabs->Object<TTraffic>(static_cast<int>(count - 1000))->Connected);
+    EXPECT_EQ(form->TrafficTabs->Count(), static_cast<int>(Count));
+    EXPECT_FALSE(form->TrafficTabs->Object<TTraffic>(static_cast<int>(Count - 1000))->Connected);
     EXPECT_TRUE(form->TrafficTabs->Object<TTraffic>(0)->Connected);
 }
 
@@ -1038,7 +1039,7 @@ QString textOfWidth(const QFont& font, int width)
         base += QLatin1Char('m');
     for (char first = 33; first < 127; ++first)
         for (char second = 33; second < 127; ++second) {
-            const QString text = base + QLatin1Char(first) + QLatin1Char(second);
+            QString text = base + QLatin1Char(first) + QLatin1Char(second);
             if (metrics.horizontalAdvance(text) == width)
                 return text;
         }
@@ -1119,8 +1120,8 @@ TEST_F(MainFormTest, GraphShowsTheLastThreeHundredCyclesOfTheRecordOnShow)
     plug(A);
     cycle();
     // Cycle k brings k * 10 bytes in and k bytes out.
-    constexpr DWORD cycles = 310;
-    for (DWORD k = 1; k <= cycles; ++k) {
+    constexpr DWORD Cycles = 310;
+    for (DWORD k = 1; k <= Cycles; ++k) {
         row(A.index).dwInOctets += 10 * k;
         row(A.index).dwOutOctets += k;
         cycle();
@@ -1135,10 +1136,10 @@ TEST_F(MainFormTest, GraphShowsTheLastThreeHundredCyclesOfTheRecordOnShow)
         DWORD k;
     };
     for (const Case& test :
-         {Case{0, cycles}, Case{1, cycles - 1}, Case{150, cycles - 150}, Case{299, cycles - 299}}) {
+         {Case{0, Cycles}, Case{1, Cycles - 1}, Case{150, Cycles - 150}, Case{299, Cycles - 299}}) {
         SCOPED_TRACE(test.ago);
         EXPECT_EQ(readOutAt(test.ago), QString::number(test.ago) + zh(" 秒前  下载 ") +
-                                           bytes(10 * test.k) + zh("  上传 ") + bytes(test.k));
+                                           bytes(10ULL * test.k) + zh("  上传 ") + bytes(test.k));
     }
     hover(form->tsGraph->TrafficGraph->SlotX(0) + 20);
     EXPECT_TRUE(form->tsGraph->TrafficGraph->ReadOut().isEmpty()) << "right of the newest cycle";
