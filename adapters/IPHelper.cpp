@@ -89,14 +89,14 @@ std::string MacAddrToStr(const UCHAR (&physAddr)[MAXLEN_PHYSADDR], DWORD length)
     std::copy(std::begin(physAddr), std::end(physAddr), bytes.begin());
     const std::size_t n = std::min<std::size_t>(length, MAXLEN_PHYSADDR);
 
-    static constexpr char hex[] = "0123456789ABCDEF";
+    static constexpr char Hex[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(3 * n - 1);
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0)
             text += '-';
-        text += hex[bytes[i] >> 4];
-        text += hex[bytes[i] & 0x0F];
+        text += Hex[bytes[i] >> 4];
+        text += Hex[bytes[i] & 0x0F];
     }
     return text;
 }
