@@ -36,6 +36,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How often a reading is taken while links keep changing under it, before the last one is used.
+constexpr int ReadingsUntilAtRest = 3;
+
 // Long enough for any caller to obtain its buffer, short enough that counters stay fresh.
 constexpr auto ReuseWindow = std::chrono::milliseconds(500);
 
@@ -245,12 +248,17 @@ DWORD interfaceTable(PMIB_IFTABLE table, PULONG size, BOOL order)
     const bool reuse = table != nullptr && !linksChanged && readingKept(kept);
     kept.kept = false;
     if (!reuse) {
-        if (!readInterfaces(state))
-            return ERROR_GEN_FAILURE;
-        kept.readAt = Clock::now();
-        // Changes announced while the kernel was read are for the next reading: this one may
-        // show them already, and is whole either way.
-        state.noteChanges();
+        // Links change in bursts (a container's start makes several at once). A reading during
+        // which some were announced is likely to be followed at once by more, which would send
+        // the fill call after this size call to read again and find the table grown; so such a
+        // reading is taken again, a few times at most, until one sees the links at rest.
+        for (int reading = 1;; ++reading) {
+            if (!readInterfaces(state))
+                return ERROR_GEN_FAILURE;
+            kept.readAt = Clock::now();
+            if (!state.noteChanges() || reading == ReadingsUntilAtRest)
+                break;
+        }
     }
 
     const auto needed = tableBytes<MIB_IFROW>(kept.rows.size());
