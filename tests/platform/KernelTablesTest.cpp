@@ -39,19 +39,9 @@ namespace {
 
 using nlohmann::json;
 using testing::isUntouched;
+using testing::nameOf;
 using testing::NetNamespace;
 using testing::untouchedBuffer;
-
-std::string nameOf(const MIB_IFROW& row)
-{
-    std::string name;
-    for (WCHAR c : row.wszName) {
-        if (c == 0)
-            break;
-        name += static_cast<char>(c);  // the names made here are ASCII
-    }
-    return name;
-}
 
 std::string descriptionOf(const MIB_IFROW& row)
 {

@@ -29,6 +29,7 @@ namespace brisvale::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::nameOf;
 using testing::NetNamespace;
 
 constexpr int StablePairs = 1000;  // with the loopback, 2,001 interfaces
@@ -89,17 +90,6 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> changes_{0};
 };
-
-std::string nameOf(const MIB_IFROW& row)
-{
-    std::string name;
-    for (WCHAR c : row.wszName) {
-        if (c == 0)
-            break;
-        name += static_cast<char>(c);  // the names made here are ASCII
-    }
-    return name;
-}
 
 struct Tally {
     int snapshots = 0;

@@ -5,7 +5,21 @@
 #include <functional>
 #include <string>
 
+#include "IPHLPAPI.h"
+
 namespace brisvale::testing {
+
+// The name of an interface row whose name is ASCII, as the names the tests make are.
+inline std::string nameOf(const MIB_IFROW& row)
+{
+    std::string name;
+    for (WCHAR c : row.wszName) {
+        if (c == 0)
+            break;
+        name += static_cast<char>(c);
+    }
+    return name;
+}
 
 // Why the kernel tests cannot run here (not root, no iproute2), or empty when they can.
 std::string namespaceObstacle();
