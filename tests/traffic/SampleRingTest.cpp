@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <deque>
+#include <random>
+
+#include "SampleRing.h"
+
+namespace {
+
+// What the ring must show: every slot as it was filled, the oldest dropped past the capacity.
+class ReferenceRing {
+public:
+    void Advance()
+    {
+        push();
+        open_ = true;
+    }
+    void Take(DWORD in, DWORD out)
+    {
+        if (!open_)
+            push();
+        open_ = false;
+        slots_.back() = {true, in, out};
+    }
+    void Clear()
+    {
+        slots_.clear();
+        open_ = false;
+    }
+    const std::deque<TSampleRing::Slot>& Slots() const { return slots_; }
+
+private:
+    void push()
+    {
+        slots_.push_back({false, 0, 0});
+        if (slots_.size() > TSampleRing::Capacity)
+            slots_.pop_front();
+    }
+    std::deque<TSampleRing::Slot> slots_;
+    bool open_ = false;
+};
+
+void expectSame(const TSampleRing& ring, const ReferenceRing& reference, int step)
+{
+    const auto& slots = reference.Slots();
+    ASSERT_EQ(ring.Size(), slots.size()) << "step " << step;
+    for (std::size_t ago = 0; ago < slots.size(); ++ago) {
+        const TSampleRing::Slot want = slots[slots.size() - 1 - ago];
+        const TSampleRing::Slot got = ring.Back(ago);
+        ASSERT_EQ(got.Taken, want.Taken) << "step " << step << ", " << ago << " ago";
+        ASSERT_EQ(got.In, want.In) << "step " << step << ", " << ago << " ago";
+        ASSERT_EQ(got.Out, want.Out) << "step " << step << ", " << ago << " ago";
+    }
+}
+
+// Long idle stretches, bursts of traffic, gaps, lone samples and clears, in runs long enough to
+// wrap the ring several times and to let the figures of a burst leave it again.
+TEST(SampleRing, ShowsEverySlotAsFilledWhateverTheMixOfIdleAndBusyCycles)
+{
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        std::mt19937 random(seed);
+        TSampleRing ring;
+        ReferenceRing reference;
+        int step = 0;
+        for (int run = 0; run < 60; ++run) {
+            const int kind = static_cast<int>(random() % 6);
+            const int length = static_cast<int>(random() % 400);
+            for (int i = 0; i < length; ++i, ++step) {
+                ring.Advance();
+                reference.Advance();
+                DWORD in = 0;
+                DWORD out = 0;
+                switch (kind) {
+                case 0:  // frozen or disconnected: the slot stays a gap
+                    continue;
+                case 1:  // busy
+                    in = static_cast<DWORD>(random());
+                    out = static_cast<DWORD>(random() % 3);
+                    break;
+                case 2:  // now and then a packet
+                    in = random() % 50 == 0 ? 1 : 0;
+                    break;
+                default:  // idle
+                    break;
+                }
+                ring.Take(in, out);
+                reference.Take(in, out);
+            }
+            if (kind == 5 && random() % 4 == 0) {
+                ring.Clear();
+                reference.Clear();
+            } else if (kind == 4) {  // a sample without a cycle of its own
+                ring.Take(0, 0xFFFFFFFFu);
+                reference.Take(0, 0xFFFFFFFFu);
+            }
+            expectSame(ring, reference, step);
+            if (testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+}
+
+TEST(SampleRing, KeepsFiguresOnlyWhileASlotHoldsOneAboveZero)
+{
+    TSampleRing ring;
+    for (std::size_t i = 0; i < 2 * TSampleRing::Capacity; ++i) {
+        ring.Advance();
+        ring.Take(0, 0);
+    }
+    EXPECT_FALSE(ring.HoldsFigures()) << "an idle record";
+
+    ring.Advance();
+    ring.Take(0, 1);
+    for (std::size_t i = 1; i < TSampleRing::Capacity; ++i) {
+        ring.Advance();
+        ring.Take(0, 0);
+    }
+    EXPECT_TRUE(ring.HoldsFigures()) << "the figure is the oldest slot";
+    EXPECT_EQ(ring.Back(TSampleRing::Capacity - 1).Out, 1u);
+
+    ring.Advance();
+    EXPECT_FALSE(ring.HoldsFigures()) << "the figure has left the ring";
+    EXPECT_EQ(ring.Back(TSampleRing::Capacity - 1).Out, 0u);
+
+    ring.Advance();
+    ring.Take(5, 0);
+    ring.Clear();
+    EXPECT_FALSE(ring.HoldsFigures()) << "cleared";
+    EXPECT_EQ(ring.Size(), 0u);
+}
+
+// The graph holds a copy of the ring it shows; the copy must not change with the record's.
+TEST(SampleRing, ACopyKeepsItsOwnFigures)
+{
+    TSampleRing ring;
+    ring.Advance();
+    ring.Take(7, 8);
+    const TSampleRing copy = ring;
+    ring.Clear();
+    ring.Advance();
+    ring.Take(1, 2);
+    ASSERT_EQ(copy.Size(), 1u);
+    EXPECT_EQ(copy.Back(0).In, 7u);
+    EXPECT_EQ(copy.Back(0).Out, 8u);
+}
+
+}  // namespace
