@@ -1,11 +1,13 @@
 // The IP helper calls on Linux, answered from the kernel's rtnetlink dumps.
 //
-// The interface table is kept between calls as rows, and most snapshots only refresh their
-// counters: a statistics dump of the 64-bit link counters alone costs the kernel a fraction of
-// a link dump. The rest of a row (name, address, MTU, flags, state, details) changes only with
-// an announcement on the change watch, so the links are dumped again when one arrives, or when
-// the statistics dump holds other interfaces than the kept rows. Buffers and the dump socket
-// are kept too: a steady snapshot allocates nothing of size.
+// The interface table is kept between calls as the links it is made from, and most snapshots only
+// refresh their counters: a statistics dump of the 64-bit link counters alone costs the kernel a
+// fraction of a link dump. The rest of a row (name, address, MTU, flags, state, details) changes
+// only with an announcement on the change watch, so the links are dumped again when one arrives, or
+// when the statistics dump holds other interfaces than the kept rows. Buffers and the dump socket
+// are kept too: a steady snapshot allocates nothing of size. The rows themselves are written
+// straight into the caller's table: kept, they would be a second copy of it, and at a few
+// thousand interfaces that is megabytes for text fields that are mostly zeros.
 //
 // A snapshot asks twice: once for the size, then with a buffer of that size. The size call's
 // reading answers the fill call that follows, as long as the kernel announced no change of the
@@ -59,13 +61,13 @@ std::optional<NamespaceId> currentNamespace()
     return NamespaceId{status.st_dev, status.st_ino};
 }
 
-// The interface table as last read.
+// The interface table as last read: a row per link, in the kernel's order.
 struct KeptInterfaces {
-    DumpParser links = parserFor(DumpRequest::Links);
+    DumpParser links = parserFor(DumpRequest::Links);  // counters refreshed by each reading
     DumpParser counters = parserFor(DumpRequest::LinkCounters);
-    std::vector<MIB_IFROW> rows;  // in the kernel's order
+    std::vector<const LinkDetails*> details;  // of each link, from the detail cache
     std::vector<std::uint32_t> byIndex;  // positions of the rows in ascending order of index
-    // False when the rows' links must be dumped again before the next reading.
+    // False when the links must be dumped again before the next reading.
     bool linksCurrent = false;
     // False once the kernel refused a statistics dump (before 4.7): links are dumped each time.
     bool countersReadable = true;
@@ -134,9 +136,9 @@ bool readLinks(ThreadState& state)
          !state.channel.linksOneByOne(kept.counters.stats, kept.links)))
         return false;
     const std::vector<LinkInfo>& links = kept.links.links;
-    kept.rows.resize(links.size());
+    kept.details.resize(links.size());
     for (std::size_t i = 0; i < links.size(); ++i)
-        fillIfRow(links[i], state.details.lookup(links[i]), kept.rows[i]);
+        kept.details[i] = &state.details.lookup(links[i]);
     state.details.prune(links);
     kept.byIndex.resize(links.size());
     std::iota(kept.byIndex.begin(), kept.byIndex.end(), std::uint32_t{0});
@@ -152,43 +154,44 @@ std::optional<std::size_t> rowOf(const KeptInterfaces& kept, std::uint32_t index
 {
     const auto found = std::lower_bound(kept.byIndex.begin(), kept.byIndex.end(), index,
                                         [&](std::uint32_t position, std::uint32_t wanted) {
-                                            return kept.rows[position].dwIndex < wanted;
+                                            return kept.links.links[position].index < wanted;
                                         });
-    if (found == kept.byIndex.end() || kept.rows[*found].dwIndex != index)
+    if (found == kept.byIndex.end() || kept.links.links[*found].index != index)
         return std::nullopt;
     return *found;
 }
 
 enum class CounterReading { Read, OtherInterfaces, Failed };
 
-// Dumps the counters into the kept rows, when the dump holds exactly the rows' interfaces.
+// Dumps the counters into the kept links, when the dump holds exactly their interfaces.
 CounterReading readCounters(ThreadState& state)
 {
     KeptInterfaces& kept = state.interfaces;
+    std::vector<LinkInfo>& links = kept.links.links;
     if (!state.channel.dump(DumpRequest::LinkCounters, kept.counters)) {
         if (state.channel.refused())
             kept.countersReadable = false;
         return CounterReading::Failed;
     }
     const std::vector<LinkStats>& stats = kept.counters.stats;
-    if (stats.size() != kept.rows.size())
+    if (stats.size() != links.size())
         return CounterReading::OtherInterfaces;
     // Indexes are unique in both: as many rows as entries, each entry finding its own row, is
     // the same set. Both dumps walk the interfaces in the same order, so the search is rare.
     for (std::size_t i = 0; i < stats.size(); ++i) {
         std::optional<std::size_t> position;
-        if (kept.rows[i].dwIndex == stats[i].index)
+        if (links[i].index == stats[i].index)
             position = i;
         else
             position = rowOf(kept, stats[i].index);
         if (!position)
             return CounterReading::OtherInterfaces;
-        setCounters(stats[i].counters, kept.rows[*position]);
+        links[*position].counters = stats[i].counters;
     }
     return CounterReading::Read;
 }
 
-// Refreshes the kept rows from the kernel; false when the table could not be read.
+// Refreshes the kept links from the kernel; false when the table could not be read.
 bool readInterfaces(ThreadState& state)
 {
     KeptInterfaces& kept = state.interfaces;
@@ -230,6 +233,14 @@ void writeCount(void* table, std::size_t count)
     std::memcpy(table, &entries, sizeof entries);
 }
 
+// The row of the link at the position, written into the table's row i.
+void writeIfRow(const KeptInterfaces& kept, std::size_t position, void* table, std::size_t i)
+{
+    MIB_IFROW row;
+    fillIfRow(kept.links.links[position], *kept.details[position], row);
+    writeRow(table, i, row);
+}
+
 // Whether a fill call finds the reading of the size call before it, kept and young.
 bool readingKept(const KeptInterfaces& kept)
 {
@@ -261,7 +272,8 @@ DWORD interfaceTable(PMIB_IFTABLE table, PULONG size, BOOL order)
         }
     }
 
-    const auto needed = tableBytes<MIB_IFROW>(kept.rows.size());
+    const std::size_t count = kept.links.links.size();
+    const auto needed = tableBytes<MIB_IFROW>(count);
     if (!needed)
         return ERROR_GEN_FAILURE;
     if (table == nullptr || *size < *needed) {
@@ -270,14 +282,8 @@ DWORD interfaceTable(PMIB_IFTABLE table, PULONG size, BOOL order)
         *size = *needed;
         return ERROR_INSUFFICIENT_BUFFER;
     }
-    const std::size_t count = kept.rows.size();
-    if (order) {
-        for (std::size_t i = 0; i < count; ++i)
-            writeRow(table, i, kept.rows[kept.byIndex[i]]);
-    } else if (count > 0) {
-        std::memcpy(reinterpret_cast<std::byte*>(table) + sizeof(DWORD), kept.rows.data(),
-                    count * sizeof(MIB_IFROW));
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        writeIfRow(kept, order ? kept.byIndex[i] : i, table, i);
     writeCount(table, count);
     return NO_ERROR;
 }

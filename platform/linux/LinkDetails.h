@@ -34,7 +34,7 @@ public:
     // The details of the link, probed when its index is new, or its name, kind or link type
     // changed (a device deleted and another made with its name may get its index too), or
     // (for the speed alone) its operational state changed, since a link renegotiates only
-    // when it goes down and up. The reference stays good until the next prune().
+    // when it goes down and up. The reference stays good until prune() forgets the link.
     const LinkDetails& lookup(const LinkInfo& link);
 
     // Forgets interfaces that are no longer in the table; call after looking up all of them.
