@@ -6,6 +6,8 @@
 struct TFormatSettings {
     std::string ThousandSeparator = ",";
     std::string DecimalSeparator = ".";
+
+    bool operator==(const TFormatSettings&) const = default;
 };
 
 // The separators of the user's locale, each falling back to the English one where the locale

@@ -28,9 +28,26 @@ void writeValue(QLineEdit* edit, const QString& text)
         edit->setText(text);
 }
 
+std::string formatBitRate(std::uint64_t rate, const TFormatSettings& settings)
+{
+    return FormatBitRate(static_cast<DWORD>(rate), settings);
+}
+
 }  // namespace
 
-TTrafficPage::TTrafficPage(QWidget* parent) : TPage(parent, "tsTraffic")
+const QString& TFigureText::Of(std::uint64_t shown)
+{
+    const TFormatSettings& current = FormatSettings();
+    if (figure != shown || settings != current) {
+        text = SystemText(format(shown, current));
+        figure = shown;
+        settings = current;
+    }
+    return text;
+}
+
+TTrafficPage::TTrafficPage(QWidget* parent)
+    : TPage(parent, "tsTraffic"), speedText(formatBitRate)
 {
     TrafficTabs = named(new TTabSet(this), "TrafficTabs");
     TrafficTabs->setFont(sansSerif11());
@@ -103,15 +120,15 @@ void TTrafficPage::ShowRecord(const TTraffic* record)
     }
     writeValue(ledAdapterDescription, SystemText(record->Description));
     writeValue(ledMACAddress, SystemText(record->MACAddress));
-    writeValue(ledSpeed, SystemText(FormatBitRate(record->Speed)));
-    writeValue(ledOctInSec, SystemText(FormatBytes(record->InPerSec)));
-    writeValue(ledPeakINSec, SystemText(FormatBytes(record->PeakInSec)));
-    writeValue(ledAvgINSec, SystemText(FormatBytes(record->AvgInSec)));
-    writeValue(ledTotalIN, SystemText(FormatBytes(record->TotalIn)));
-    writeValue(ledOctOUTSec, SystemText(FormatBytes(record->OutPerSec)));
-    writeValue(ledPeakOUTSec, SystemText(FormatBytes(record->PeakOutSec)));
-    writeValue(ledAvgOUTSec, SystemText(FormatBytes(record->AvgOutSec)));
-    writeValue(ledTotalOUT, SystemText(FormatBytes(record->TotalOut)));
+    writeValue(ledSpeed, speedText.Of(record->Speed));
+    writeValue(ledOctInSec, inPerSecText.Of(record->InPerSec));
+    writeValue(ledPeakINSec, peakInText.Of(record->PeakInSec));
+    writeValue(ledAvgINSec, avgInText.Of(record->AvgInSec));
+    writeValue(ledTotalIN, totalInText.Of(record->TotalIn));
+    writeValue(ledOctOUTSec, outPerSecText.Of(record->OutPerSec));
+    writeValue(ledPeakOUTSec, peakOutText.Of(record->PeakOutSec));
+    writeValue(ledAvgOUTSec, avgOutText.Of(record->AvgOutSec));
+    writeValue(ledTotalOUT, totalOutText.Of(record->TotalOut));
     // The start changes only when counting starts again, and the date's text is costly to make.
     if (startedAtShown != record->StartedAt) {
         startedAtText = DateTimeText(record->StartedAt);

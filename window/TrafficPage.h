@@ -2,7 +2,9 @@
 // The traffic page: the detail view of the record on show, the group box `GroupBox` with its
 // eleven value edits and the status line, above the adapter list's tab strip `TrafficTabs`.
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QGroupBox>
@@ -12,6 +14,23 @@
 #include "LocalClock.h"
 #include "Page.h"
 #include "TabSet.h"
+#include "TrafficUnit.h"
+
+// The text of a figure, kept with the figure and the number format it was made from and made
+// again only when either changes: from one second to the next most figures of a record stand still.
+class TFigureText {
+public:
+    using Format = std::string (*)(std::uint64_t figure, const TFormatSettings& settings);
+    explicit TFigureText(Format format) : format(format) {}
+
+    const QString& Of(std::uint64_t figure);
+
+private:
+    Format format;
+    std::optional<std::uint64_t> figure;
+    TFormatSettings settings;
+    QString text;
+};
 
 class TTrafficPage : public TPage {
     Q_OBJECT
@@ -54,4 +73,13 @@ private:
     // The text of the last start time written, made only when a start time differs from it.
     std::optional<TDateTime> startedAtShown;
     QString startedAtText;
+    TFigureText speedText;
+    TFigureText inPerSecText{FormatBytes};
+    TFigureText peakInText{FormatBytes};
+    TFigureText avgInText{FormatBytes};
+    TFigureText totalInText{FormatBytes};
+    TFigureText outPerSecText{FormatBytes};
+    TFigureText peakOutText{FormatBytes};
+    TFigureText avgOutText{FormatBytes};
+    TFigureText totalOutText{FormatBytes};
 };

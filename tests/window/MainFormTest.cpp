@@ -813,6 +813,37 @@ TEST_F(MainFormTest, TotalsPast4GiBShowWhole)
     EXPECT_EQ(form->ledAvgOUTSec->text(), bytes(0xAAAAAAAAu));  // 8 GiB over three samples
 }
 
+// Figures that stand still are not formatted anew each cycle; a change of the number format
+// still reaches them, and another adapter's equal figures show the same texts.
+TEST_F(MainFormTest, FiguresThatStandStillFollowTheNumberFormat)
+{
+    struct Restore {
+        TFormatSettings saved = FormatSettings();
+        ~Restore() { FormatSettings() = saved; }
+    } restore;
+    FormatSettings() = TFormatSettings{",", "."};
+    plug(A, 0, 0, 1000000000);
+    plug(B, 0, 0, 1000000000);
+    cycle();
+    row(A.index).dwInOctets += 1500;
+    row(B.index).dwInOctets += 3000;
+    cycle();
+    EXPECT_EQ(form->ledTotalIN->text(), QStringLiteral("1.46 KB"));
+    EXPECT_EQ(form->ledSpeed->text(), QStringLiteral("1.00 Gbps"));
+
+    FormatSettings() = TFormatSettings{".", ","};
+    cycle();
+    EXPECT_EQ(form->ledTotalIN->text(), QStringLiteral("1,46 KB"));
+    EXPECT_EQ(form->ledPeakINSec->text(), QStringLiteral("1,46 KB"));
+    EXPECT_EQ(form->ledSpeed->text(), QStringLiteral("1,00 Gbps"));
+    clickTab(1);
+    EXPECT_EQ(form->ledTotalIN->text(), QStringLiteral("2,93 KB"));
+    EXPECT_EQ(form->ledPeakINSec->text(), QStringLiteral("2,93 KB"));
+    EXPECT_EQ(form->ledTotalOUT->text(), QStringLiteral("0,00 B"));
+    clickTab(0);
+    EXPECT_EQ(form->ledTotalIN->text(), QStringLiteral("1,46 KB"));
+}
+
 TEST_F(MainFormTest, AdapterWithoutAddressKeepsItsFirstCaption)
 {
     plug({3, "No address", 0});
