@@ -3,12 +3,15 @@
 // in a ring of fixed size, so that a long run costs no more memory than a short one. A slot that
 // no sample filled (the record frozen or its adapter gone) is a gap, not a zero.
 //
-// Most interfaces of a machine with many (a container host's virtual pairs) carry no traffic.
-// The figures of a ring are kept only while one of its slots holds one above zero: an idle
-// record's ring is a few dozen bytes instead of a few kilobytes.
+// Most interfaces of a machine with many (a container host's virtual pairs) carry no traffic, or
+// a packet now and then. A ring keeps the figures above zero of a few slots as a short list, and
+// the figures of every slot only once it holds more of them: an idle record's ring is a few
+// dozen bytes, a quiet one's a few hundred, a busy one's a few kilobytes.
 
+#include <algorithm>
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "IPHLPAPI.h"
@@ -41,13 +44,16 @@ public:
         open_ = false;
         const std::size_t newest = position(size_ - 1);
         taken_.set(newest);
-        if (in == 0 && out == 0 && figures_.empty())
-            return;
-        if (figures_.empty())
-            figures_.assign(2 * Capacity, 0);
-        figures_[2 * newest] = in;
-        figures_[2 * newest + 1] = out;
-        if (in != 0 || out != 0)
+        const bool figure = in != 0 || out != 0;
+        if (figure && figures_.empty() && few_.size() - fewFirst_ == FewLimit)
+            spread();
+        if (!figures_.empty()) {
+            figures_[2 * newest] = in;
+            figures_[2 * newest + 1] = out;
+        } else if (figure) {
+            few_.push_back({pushed_ - 1, in, out});
+        }
+        if (figure)
             sinceFigure_ = 0;
     }
 
@@ -55,6 +61,7 @@ public:
     {
         first_ = 0;
         size_ = 0;
+        pushed_ = 0;
         open_ = false;
         release();
     }
@@ -65,15 +72,36 @@ public:
     Slot Back(std::size_t ago) const
     {
         const std::size_t at = position(size_ - 1 - ago);
-        if (figures_.empty())
-            return {taken_.test(at), 0, 0};
-        return {taken_.test(at), figures_[2 * at], figures_[2 * at + 1]};
+        if (!figures_.empty())
+            return {taken_.test(at), figures_[2 * at], figures_[2 * at + 1]};
+        const std::uint64_t serial = pushed_ - 1 - ago;
+        const auto found = std::lower_bound(
+            few_.begin() + static_cast<std::ptrdiff_t>(fewFirst_), few_.end(), serial,
+            [](const Figure& figure, std::uint64_t wanted) { return figure.Serial < wanted; });
+        if (found != few_.end() && found->Serial == serial)
+            return {taken_.test(at), found->In, found->Out};
+        return {taken_.test(at), 0, 0};
     }
 
     // Whether the ring keeps figures now: false while every slot is a gap or zero.
-    bool HoldsFigures() const { return !figures_.empty(); }
+    bool HoldsFigures() const { return !figures_.empty() || fewFirst_ < few_.size(); }
+
+    // The bytes the ring keeps its figures in, besides itself.
+    std::size_t FigureBytes() const
+    {
+        return figures_.capacity() * sizeof(DWORD) + few_.capacity() * sizeof(Figure);
+    }
 
 private:
+    // A figure above zero of the list, with the serial number of its slot.
+    struct Figure {
+        std::uint64_t Serial;
+        DWORD In;
+        DWORD Out;
+    };
+    // The figures the list takes before the ring keeps those of every slot.
+    static constexpr std::size_t FewLimit = 48;
+
     std::size_t position(std::size_t index) const { return (first_ + index) % Capacity; }
 
     void push()
@@ -82,28 +110,65 @@ private:
             first_ = position(1);
         else
             ++size_;
+        ++pushed_;
         const std::size_t newest = position(size_ - 1);
         taken_.reset(newest);
-        if (figures_.empty())
-            return;
-        figures_[2 * newest] = 0;
-        figures_[2 * newest + 1] = 0;
+        if (!figures_.empty()) {
+            figures_[2 * newest] = 0;
+            figures_[2 * newest + 1] = 0;
+        } else {
+            // The list's figures of slots that have left the ring go with them.
+            const std::uint64_t oldest = pushed_ - size_;
+            while (fewFirst_ < few_.size() && few_[fewFirst_].Serial < oldest)
+                ++fewFirst_;
+            if (fewFirst_ == few_.size())
+                release();
+            else if (2 * fewFirst_ >= few_.size())
+                dropLeft();
+        }
         // The slot that held the last figure above zero has just left the ring.
         if (++sinceFigure_ >= Capacity)
             release();
     }
 
+    // From the list to a figure for every slot.
+    void spread()
+    {
+        figures_.assign(2 * Capacity, 0);
+        const std::uint64_t oldest = pushed_ - size_;
+        for (std::size_t i = fewFirst_; i < few_.size(); ++i) {
+            const std::size_t at = position(static_cast<std::size_t>(few_[i].Serial - oldest));
+            figures_[2 * at] = few_[i].In;
+            figures_[2 * at + 1] = few_[i].Out;
+        }
+        std::vector<Figure>().swap(few_);
+        fewFirst_ = 0;
+    }
+
+    void dropLeft()
+    {
+        few_.erase(few_.begin(), few_.begin() + static_cast<std::ptrdiff_t>(fewFirst_));
+        fewFirst_ = 0;
+    }
+
     void release()
     {
         std::vector<DWORD>().swap(figures_);
+        std::vector<Figure>().swap(few_);
+        fewFirst_ = 0;
         sinceFigure_ = 0;
     }
 
-    // In and out of each slot side by side; empty while no slot holds a figure above zero.
+    // In and out of each slot side by side; empty while the list holds the figures.
     std::vector<DWORD> figures_;
+    // The figures above zero of the slots in the ring from fewFirst_ on, oldest first, while
+    // figures_ is empty.
+    std::vector<Figure> few_;
+    std::size_t fewFirst_ = 0;
     std::bitset<Capacity> taken_;
     std::size_t sinceFigure_ = 0;  // slots opened since the newest figure above zero
     std::size_t first_ = 0;
     std::size_t size_ = 0;
+    std::uint64_t pushed_ = 0;  // slots opened since the ring was made or cleared
     bool open_ = false;
 };

@@ -64,7 +64,7 @@ TEST(SampleRing, ShowsEverySlotAsFilledWhateverTheMixOfIdleAndBusyCycles)
         ReferenceRing reference;
         int step = 0;
         for (int run = 0; run < 60; ++run) {
-            const int kind = static_cast<int>(random() % 6);
+            const int kind = static_cast<int>(random() % 7);
             const int length = static_cast<int>(random() % 400);
             for (int i = 0; i < length; ++i, ++step) {
                 ring.Advance();
@@ -80,6 +80,9 @@ TEST(SampleRing, ShowsEverySlotAsFilledWhateverTheMixOfIdleAndBusyCycles)
                     break;
                 case 2:  // now and then a packet
                     in = random() % 50 == 0 ? 1 : 0;
+                    break;
+                case 6:  // often a packet: more figures than a short list holds, or about as many
+                    out = random() % 5 == 0 ? static_cast<DWORD>(random()) : 0;
                     break;
                 default:  // idle
                     break;
@@ -128,6 +131,27 @@ TEST(SampleRing, KeepsFiguresOnlyWhileASlotHoldsOneAboveZero)
     ring.Clear();
     EXPECT_FALSE(ring.HoldsFigures()) << "cleared";
     EXPECT_EQ(ring.Size(), 0u);
+}
+
+// A packet now and then costs a few bytes per figure, not the figures of every slot; a busy
+// record's ring costs no more than the figures of every slot.
+TEST(SampleRing, KeepsAFewFiguresInLittleRoom)
+{
+    const std::size_t everySlot = 2 * TSampleRing::Capacity * sizeof(DWORD);
+    struct Case {
+        const char* name;
+        std::size_t figureEvery;  // cycles
+        std::size_t atMost;  // bytes
+    };
+    for (const Case& test : {Case{"quiet", 30, everySlot / 4}, Case{"busy", 1, everySlot}}) {
+        TSampleRing ring;
+        for (std::size_t i = 0; i < 3 * TSampleRing::Capacity; ++i) {
+            ring.Advance();
+            ring.Take((i + 1) % test.figureEvery == 0 ? 1500 : 0, 0);
+            ASSERT_LE(ring.FigureBytes(), test.atMost) << test.name << ", cycle " << i;
+        }
+        EXPECT_EQ(ring.Back(0).In, 1500u) << test.name;
+    }
 }
 
 // The graph holds a copy of the ring it shows; the copy must not change with the record's.
