@@ -46,8 +46,7 @@ const QString& TFigureText::Of(std::uint64_t shown)
     return text;
 }
 
-TTrafficPage::TTrafficPage(QWidget* parent)
-    : TPage(parent, "tsTraffic"), speedText(formatBitRate)
+TTrafficPage::TTrafficPage(QWidget* parent) : TPage(parent, "tsTraffic"), speedText(formatBitRate)
 {
     TrafficTabs = named(new TTabSet(this), "TrafficTabs");
     TrafficTabs->setFont(sansSerif11());
