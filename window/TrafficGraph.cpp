@@ -73,6 +73,8 @@ TTrafficGraph::TTrafficGraph(QWidget* parent) : QWidget(parent)
 void TTrafficGraph::ShowHistory(const TSampleRing& history, const QString& title)
 {
     history_ = history;
+    if (!showing_ || title != title_)
+        backdropCurrent_ = false;
     showing_ = true;
     title_ = title;
     hint_.clear();
@@ -83,6 +85,7 @@ void TTrafficGraph::ShowNothing(const QString& hint)
 {
     history_.Clear();
     showing_ = false;
+    backdropCurrent_ = false;
     title_.clear();
     hint_ = hint;
     invalidateLayout();
@@ -107,7 +110,13 @@ QStringList TTrafficGraph::ScaleLabels() const
 void TTrafficGraph::invalidateLayout()
 {
     laidOut_ = false;
-    if (isVisible())
+    if (!isVisible())
+        return;
+    // While the backdrop stands, a new cycle changes only what is drawn inside the plot.
+    layOut();
+    if (showing_ && backdropCurrent_)
+        update(plot_);
+    else
         update();
 }
 
@@ -117,8 +126,7 @@ void TTrafficGraph::layOut() const
     if (laidOut_)
         return;
     laidOut_ = true;
-    scaleLabels_.clear();
-    step_ = 0;
+    DWORD step = 0;
     if (showing_) {
         DWORD largest = 0;
         for (std::size_t ago = 0; ago < history_.Size(); ++ago) {
@@ -126,23 +134,40 @@ void TTrafficGraph::layOut() const
             if (slot.Taken)
                 largest = std::max({largest, slot.In, slot.Out});
         }
-        step_ = static_cast<DWORD>(ScaleSteps.back());
-        for (std::uint64_t step : ScaleSteps)
-            if (step * ScaleLines >= largest) {
-                step_ = static_cast<DWORD>(step);
+        step = static_cast<DWORD>(ScaleSteps.back());
+        for (std::uint64_t candidate : ScaleSteps)
+            if (candidate * ScaleLines >= largest) {
+                step = static_cast<DWORD>(candidate);
                 break;
             }
-        for (int line = 0; line <= ScaleLines; ++line)
-            scaleLabels_ << bytesText(std::uint64_t{step_} * static_cast<std::uint64_t>(line));
     }
-    const QFontMetrics metrics(font());
-    int labelWidth = 0;
-    for (const QString& label : std::as_const(scaleLabels_))
-        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label));
-    const int left = Margin + labelWidth + Margin;
+    if (!labelsCurrent_ || step != step_) {
+        labelsCurrent_ = true;
+        backdropCurrent_ = false;
+        step_ = step;
+        scaleLabels_.clear();
+        if (showing_)
+            for (int line = 0; line <= ScaleLines; ++line)
+                scaleLabels_ << bytesText(std::uint64_t{step_} * static_cast<std::uint64_t>(line));
+        const QFontMetrics metrics(font());
+        labelWidth_ = 0;
+        for (const QString& label : std::as_const(scaleLabels_))
+            labelWidth_ = std::max(labelWidth_, metrics.horizontalAdvance(label));
+    }
+    const int left = Margin + labelWidth_ + Margin;
     const int top = Margin + TitleHeight;
-    plot_ = QRect(QPoint(left, top),
-                  QPoint(width() - 1 - 2 * Margin, height() - 1 - Margin - TimeAxisHeight));
+    const QRect plot(QPoint(left, top),
+                     QPoint(width() - 1 - 2 * Margin, height() - 1 - Margin - TimeAxisHeight));
+    if (plot != plot_) {
+        plot_ = plot;
+        backdropCurrent_ = false;
+    }
+}
+
+double TTrafficGraph::yOf(DWORD value) const
+{
+    const double top = static_cast<double>(step_) * ScaleLines;
+    return plot_.bottom() - value / top * (plot_.height() - 1);
 }
 
 int TTrafficGraph::SlotX(int ago) const
@@ -177,19 +202,33 @@ QString TTrafficGraph::ReadOut() const
 void TTrafficGraph::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
     if (!showing_) {
+        painter.fillRect(rect(), palette().color(QPalette::Window));
         painter.setPen(HintColor);
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, hint_);
         return;
     }
-
     layOut();
+    if (!backdropCurrent_ || backdrop_.devicePixelRatio() != devicePixelRatioF())
+        drawBackdrop();
+    painter.drawPixmap(0, 0, backdrop_);
+    paintLines(painter);
+    paintReadOut(painter);
+}
+
+void TTrafficGraph::drawBackdrop() const
+{
+    const qreal ratio = devicePixelRatioF();
+    backdrop_ = QPixmap(size() * ratio);
+    backdrop_.setDevicePixelRatio(ratio);
+    backdropCurrent_ = true;
+    QPainter painter(&backdrop_);
+    painter.setFont(font());
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+
     const QFontMetrics metrics(font());
     const QRect& plot = plot_;
     const std::uint64_t step = step_;
-    const double top = static_cast<double>(step) * ScaleLines;
-    const auto yOf = [&](DWORD value) { return plot.bottom() - value / top * (plot.height() - 1); };
 
     // The title, and the two colours' names at its right.
     const QString inName = zh("下载");
@@ -244,10 +283,13 @@ void TTrafficGraph::paintEvent(QPaintEvent*)
     }
     painter.setPen(FrameColor);
     painter.drawRect(plot.adjusted(0, 0, -1, -1));
+}
 
-    // Both lines, each run of taken slots as one polyline: a gap stops the line.
+// Both lines, each run of taken slots as one polyline: a gap stops the line.
+void TTrafficGraph::paintLines(QPainter& painter) const
+{
     painter.save();
-    painter.setClipRect(plot);
+    painter.setClipRect(plot_);
     painter.setRenderHint(QPainter::Antialiasing);
     for (const bool in : {true, false}) {
         painter.setPen(QPen(in ? Red : Blue, 1.5));
@@ -270,15 +312,20 @@ void TTrafficGraph::paintEvent(QPaintEvent*)
         flush();
     }
     painter.restore();
+}
 
-    // The read-out of the cycle under the mouse.
+// The read-out of the cycle under the mouse.
+void TTrafficGraph::paintReadOut(QPainter& painter) const
+{
     const int hovered = slotAt(mouseX_);
     if (hovered < 0)
         return;
+    const QRect& plot = plot_;
     const int x = SlotX(hovered);
     painter.setPen(QPen(MarkColor, 1, Qt::DotLine));
     painter.drawLine(x, plot.top() + 1, x, plot.bottom() - 1);
     const QString text = ReadOut();
+    const QFontMetrics metrics(font());
     QRect box(0, 0, metrics.horizontalAdvance(text) + 8, metrics.height() + 4);
     box.moveTopLeft(QPoint(plot.left() + 4, plot.top() + 4));
     if (x < box.right() + 8)
@@ -293,6 +340,7 @@ void TTrafficGraph::paintEvent(QPaintEvent*)
 void TTrafficGraph::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    backdropCurrent_ = false;
     invalidateLayout();
 }
 
@@ -300,7 +348,11 @@ void TTrafficGraph::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange)
+        labelsCurrent_ = false;
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
+        backdropCurrent_ = false;
         invalidateLayout();
+    }
 }
 
 void TTrafficGraph::mouseMoveEvent(QMouseEvent* event)

@@ -4,6 +4,7 @@
 // that adapts to the largest figure on show and is labelled in FormatBytes texts. A line stops
 // where the history has a gap. Resting the mouse on the picture reads out the cycle under it.
 
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -43,6 +44,14 @@ private:
     // worked out once after a change, when next needed, rather than for every point drawn.
     void layOut() const;
     void invalidateLayout();
+    // Everything but the lines and the read-out: the title, the legend, the plot with its scale
+    // and time axis. It changes with the title, the scale, the size, the font and the palette,
+    // not with each cycle, so it is drawn once for them and only copied for each cycle's lines.
+    void drawBackdrop() const;
+    void paintLines(QPainter& painter) const;
+    // Where a figure is drawn down the plot.
+    double yOf(DWORD value) const;
+    void paintReadOut(QPainter& painter) const;
     // The cycle under x, counted back from the newest, or -1.
     int slotAt(int x) const;
 
@@ -53,7 +62,11 @@ private:
     int mouseX_ = -1;
 
     mutable bool laidOut_ = false;
+    mutable bool labelsCurrent_ = false;
     mutable DWORD step_ = 0;
     mutable QStringList scaleLabels_;
+    mutable int labelWidth_ = 0;
     mutable QRect plot_;
+    mutable QPixmap backdrop_;
+    mutable bool backdropCurrent_ = false;
 };
