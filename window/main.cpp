@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 #include "CommandLine.h"
+#include "EndRequests.h"
 #include "ErrorReport.h"
 #include "HistoryText.h"
 #include "MainFormUnit.h"
@@ -61,6 +62,9 @@ int main(int argc, char** argv)
     // A tool window does not end the loop by itself when it closes; its destruction does.
     MainForm->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(MainForm.data(), &QObject::destroyed, &application, &QApplication::quit);
+    // Ended from outside, the program ends as its closed window ends it, history written.
+    TEndRequests endRequests;
+    QObject::connect(&endRequests, &TEndRequests::Requested, MainForm.data(), &QWidget::close);
     MainForm->show();
     const int result = application.exec();
     delete MainForm.data();

@@ -1,6 +1,6 @@
 // The traffic history on the real kernel: known UDP traffic across a veth pair, counted by the
 // window's poll cycle inside a network namespace, is in the adapter's row of the day once the
-// window has closed normally.
+// window has closed normally, or once the program was asked to end from outside.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <QProcess>
 
 #include "MainFormUnit.h"
 #include "NetNamespace.h"
@@ -98,21 +100,29 @@ Row adapterTotal(const std::filesystem::path& file, const std::string& name)
     return row;
 }
 
-TEST(HistoryKernelTest, UdpAcrossAVethPairIsInTheDaysRowAfterANormalExit)
-{
-    if (const std::string obstacle = brisvale::testing::namespaceObstacle(); !obstacle.empty())
-        GTEST_SKIP() << obstacle;
-    NetNamespace app("history-app");
-    NetNamespace peer("history-peer");
-    ASSERT_TRUE(app.created() && peer.created());
-    for (const NetNamespace* ns : {&app, &peer})
-        ASSERT_TRUE(ns->exec(
-            "sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1"));
-    ASSERT_TRUE(app.ip("link add vh-app type veth peer name vh-peer netns " + peer.name()));
-    ASSERT_TRUE(app.ip(std::string("addr add ") + AppAddress + "/24 dev vh-app"));
-    ASSERT_TRUE(peer.ip(std::string("addr add ") + PeerAddress + "/24 dev vh-peer"));
-    ASSERT_TRUE(app.ip("link set vh-app up") && peer.ip("link set vh-peer up"));
+// Two namespaces joined by the veth pair vh-app / vh-peer, each end with its address.
+class VethPair : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const std::string obstacle = brisvale::testing::namespaceObstacle(); !obstacle.empty())
+            GTEST_SKIP() << obstacle;
+        ASSERT_TRUE(app.created() && peer.created());
+        for (const NetNamespace* ns : {&app, &peer})
+            ASSERT_TRUE(ns->exec("sysctl -qw net.ipv6.conf.all.disable_ipv6=1 "
+                                 "net.ipv6.conf.default.disable_ipv6=1"));
+        ASSERT_TRUE(app.ip("link add vh-app type veth peer name vh-peer netns " + peer.name()));
+        ASSERT_TRUE(app.ip(std::string("addr add ") + AppAddress + "/24 dev vh-app"));
+        ASSERT_TRUE(peer.ip(std::string("addr add ") + PeerAddress + "/24 dev vh-peer"));
+        ASSERT_TRUE(app.ip("link set vh-app up") && peer.ip("link set vh-peer up"));
+    }
 
+    NetNamespace app{"history-app"};
+    NetNamespace peer{"history-peer"};
+};
+
+TEST_F(VethPair, UdpAcrossAVethPairIsInTheDaysRowAfterANormalExit)
+{
     int peerSocket = -1;
     ASSERT_TRUE(peer.inside([&] { peerSocket = boundSocket(PeerAddress); }));
     ASSERT_GE(peerSocket, 0);
@@ -151,5 +161,48 @@ TEST(HistoryKernelTest, UdpAcrossAVethPairIsInTheDaysRowAfterANormalExit)
     EXPECT_LE(row.rx, Received * (ReceivedSize + Headers) + Slack);
     std::filesystem::remove_all(folder);
 }
+
+#ifdef BRISVALE_PROGRAM
+// A session that logs out, or a service manager, ends the program with SIGTERM well before the
+// minute's batch: what was counted until then is written as on a normal exit.
+TEST_F(VethPair, TheProgramEndedFromOutsideWritesWhatItCounted)
+{
+    char folder[] = "/tmp/brisvale-history-end-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::filesystem::path file = std::filesystem::path(folder) / "brisvale/history.sqlite3";
+    int peerSocket = -1;
+    ASSERT_TRUE(peer.inside([&] { peerSocket = boundSocket(PeerAddress); }));
+    ASSERT_GE(peerSocket, 0);
+
+    QProcess program;
+    // `ip netns exec` and `env` replace themselves: the process is the program's own.
+    program.start(QStringLiteral("ip"),
+                  {QStringLiteral("netns"), QStringLiteral("exec"),
+                   QString::fromStdString(app.name()), QStringLiteral("env"),
+                   QStringLiteral("QT_QPA_PLATFORM=offscreen"),
+                   QStringLiteral("XDG_DATA_HOME=") + QString::fromLatin1(folder),
+                   QStringLiteral(BRISVALE_PROGRAM)});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    for (int i = 0; i < 100 && !std::filesystem::exists(file); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(std::filesystem::exists(file));
+    // Datagrams over four seconds: most of them reach the counters after the program's first
+    // reading, from which it counts.
+    for (int burst = 0; burst < 8; ++burst) {
+        EXPECT_EQ(sendDatagrams(peerSocket, AppAddress, 5, 1000), 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(adapterTotal(file, "vh-app").rx, 0u) << "nothing on file before the batch";
+
+    program.terminate();  // SIGTERM
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_GT(adapterTotal(file, "vh-app").rx, 0u);
+    close(peerSocket);
+    std::filesystem::remove_all(folder);
+}
+#endif
 
 }  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// Requests from outside to end the program: SIGTERM (a session that logs out, a service manager),
+// SIGINT and SIGHUP. Their default is to end the process on the spot, which would lose what the
+// traffic history counted since its last batch; here they reach the message loop instead, as the
+// Requested signal, so that the program can end as a closed window ends it.
+
+#include <QObject>
+#include <QSocketNotifier>
+
+class TEndRequests : public QObject {
+    Q_OBJECT
+public:
+    // Takes over the three signals for the process; one object at a time.
+    explicit TEndRequests(QObject* parent = nullptr);
+    ~TEndRequests() override;
+    TEndRequests(const TEndRequests&) = delete;
+    TEndRequests& operator=(const TEndRequests&) = delete;
+
+    // Whether the signals were taken over; false leaves them as they were.
+    bool Active() const { return notifier_ != nullptr; }
+
+signals:
+    void Requested();
+
+private:
+    QSocketNotifier* notifier_ = nullptr;
+};
