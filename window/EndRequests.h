@@ -10,14 +10,12 @@
 class TEndRequests : public QObject {
     Q_OBJECT
 public:
-    // Takes over the three signals for the process; one object at a time.
+    // Takes over the three signals for the process; one object at a time. Should that fail (no
+    // socket pair to be had, or another object holds them), the signals are left as they were.
     explicit TEndRequests(QObject* parent = nullptr);
     ~TEndRequests() override;
     TEndRequests(const TEndRequests&) = delete;
     TEndRequests& operator=(const TEndRequests&) = delete;
-
-    // Whether the signals were taken over; false leaves them as they were.
-    bool Active() const { return notifier_ != nullptr; }
 
 signals:
     void Requested();
