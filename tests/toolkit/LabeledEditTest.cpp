@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 #include "LabeledEdit.h"
@@ -196,6 +201,135 @@ TEST_F(LabeledEditTest, NewTextRepaintsTheEditAloneWhichCoversItsWholePlace)
     ASSERT_TRUE(waitUntil([&] { return editPaints.paints > 0; }));
     QApplication::processEvents();
     EXPECT_EQ(parentPaints.paints, 0);
+}
+
+// The look of a value edit, written as a style sheet: the reference that the edit's own drawing
+// is held to, pixel for pixel, in each state a value is shown in.
+class ValueEditLookTest : public testing::Test {
+protected:
+    static constexpr char Look[] =
+        "QLineEdit { background-color: rgb(255, 251, 240); border: 1px solid rgb(160, 160, 160);"
+        " border-radius: 0px; padding: 0px 1px; }";
+
+    void SetUp() override
+    {
+        parent.resize(400, 200);
+        edit = new TLabeledEdit(&parent);
+        reference = new QLineEdit(&parent);
+        reference->setReadOnly(true);
+        reference->setStyleSheet(QString::fromLatin1(Look));
+        parent.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+    }
+
+    static QImage drawn(QWidget* widget, qreal pixelRatio)
+    {
+        QImage image(widget->size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(pixelRatio);
+        image.fill(Qt::magenta);
+        widget->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        return image;
+    }
+
+    static int differingPixels(const QImage& a, const QImage& b)
+    {
+        if (a.size() != b.size())
+            return -1;
+        int differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        return differing;
+    }
+
+    QWidget parent;
+    TLabeledEdit* edit = nullptr;
+    QLineEdit* reference = nullptr;
+};
+
+TEST_F(ValueEditLookTest, EditDrawsAsItsLookDescribesIt)
+{
+    QFont serif(QStringLiteral("MS Sans Serif"));
+    serif.setPixelSize(13);
+    QPalette red = parent.palette();
+    red.setColor(QPalette::Text, QColor(255, 0, 0));
+
+    struct Case {
+        const char* name;
+        QString text;
+        QSize size;
+        std::function<void(QLineEdit&)> prepare;
+        qreal pixelRatio = 1;
+    };
+    const auto none = [](QLineEdit&) {};
+    const Case cases[] = {
+        {"a figure", QStringLiteral("12.34 KB"), {120, 20}, none},
+        {"empty", QString(), {120, 20}, none},
+        {"text wider than the edit",
+         QStringLiteral("Red Hat, Inc. Virtio 1.0 network device"),
+         {90, 20},
+         none},
+        {"a taller edit", QStringLiteral("00:1A:2B:3C:4D:5E"), {150, 41}, none},
+        {"text selected",
+         QStringLiteral("00:1A:2B:3C:4D:5E"),
+         {150, 20},
+         [](QLineEdit& e) { e.selectAll(); }},
+        {"disabled",
+         QStringLiteral("1000 Mbps"),
+         {120, 20},
+         [](QLineEdit& e) { e.setEnabled(false); }},
+        {"own font and text colour",
+         QStringLiteral("Connected"),
+         {120, 20},
+         [&](QLineEdit& e) {
+             e.setFont(serif);
+             e.setPalette(red);
+         }},
+        {"right-to-left text", QStringLiteral("\u05e9\u05dc\u05d5\u05dd 42"), {120, 20}, none},
+        {"right-aligned",
+         QStringLiteral("12.34 KB"),
+         {120, 20},
+         [](QLineEdit& e) { e.setAlignment(Qt::AlignRight | Qt::AlignVCenter); }},
+        {"focused, its text selected",
+         QStringLiteral("00:1A:2B:3C:4D:5E"),
+         {150, 20},
+         [](QLineEdit& e) {
+             e.setFocus();
+             e.selectAll();
+         }},
+        {"at twice the pixel density", QStringLiteral("12.34 KB"), {120, 20}, none, 2},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QImage images[2];
+        int i = 0;
+        for (QLineEdit* e : {static_cast<QLineEdit*>(edit), reference}) {
+            e->setEnabled(true);
+            e->setFont(QFont());
+            QPalette palette;
+            // The edit's own setting of its cream base stays with it, as the window keeps it.
+            if (e == edit)
+                palette.setColor(QPalette::Base, TLabeledEdit::CreamColor());
+            e->setPalette(palette);
+            e->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            e->resize(test.size);
+            e->setText(test.text);
+            e->setCursorPosition(0);
+            test.prepare(*e);
+            images[i++] = drawn(e, test.pixelRatio);
+        }
+        EXPECT_EQ(differingPixels(images[0], images[1]), 0);
+    }
+}
+
+TEST_F(ValueEditLookTest, EditSizesAndMeasuresItsBorderAsItsLookDescribesIt)
+{
+    EXPECT_EQ(edit->sizeHint(), reference->sizeHint());
+    EXPECT_EQ(edit->minimumSizeHint(), reference->minimumSizeHint());
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    EXPECT_EQ(edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit),
+              reference->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, reference));
 }
 
 }  // namespace
