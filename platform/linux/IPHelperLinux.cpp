@@ -24,9 +24,11 @@
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileDescriptor.h"
 #include "IPHLPAPI.h"
 #include "IfRows.h"
 #include "LinkDetails.h"
@@ -53,10 +55,19 @@ struct NamespaceId {
     bool operator==(const NamespaceId&) const = default;
 };
 
-std::optional<NamespaceId> currentNamespace()
+// The network namespace that the calling thread is in. The thread's namespace folder in /proc is
+// kept open, so that each look walks one name instead of the four of the whole path; `process`
+// tells a forked child, which opens its own.
+std::optional<NamespaceId> currentNamespace(pid_t process)
 {
+    thread_local FileDescriptor folder;
+    thread_local pid_t opener = 0;
+    if (!folder || opener != process) {
+        folder.reset(open("/proc/thread-self/ns", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        opener = process;
+    }
     struct stat status {};
-    if (stat("/proc/thread-self/ns/net", &status) != 0)
+    if (!folder || fstatat(folder.get(), "net", &status, 0) != 0)
         return std::nullopt;
     return NamespaceId{status.st_dev, status.st_ino};
 }
@@ -113,8 +124,8 @@ ThreadState& threadState(bool look = true)
     thread_local pid_t stateProcess = 0;
     if (state && !look)
         return *state;
-    const auto now = currentNamespace();
     const pid_t process = getpid();
+    const auto now = currentNamespace(process);
     if (!state || now != stateNamespace || process != stateProcess) {
         state.reset();
         state = std::make_unique<ThreadState>();

@@ -16,26 +16,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "FileDescriptor.h"
+
 namespace brisvale::platform {
 
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        // Don't retry close on EINTR: the descriptor is gone either way on Linux.
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 struct UdevUnref {
     void operator()(udev* u) const { udev_unref(u); }
