@@ -1,5 +1,6 @@
 #include "LocalDay.h"
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 
@@ -14,12 +15,28 @@ year_month_day dateOf(int dayNumber)
     return year_month_day{sys_days{days{dayNumber}}};
 }
 
+// Picks up a change of the time zone while the program runs, which glibc's localtime_r does not.
+// tzset looks at the system's zone file each time (a path walk and a stat) and the day is asked
+// for every second; once a minute follows a change as closely as the history's batches need.
+void followTimeZone()
+{
+    constexpr auto Interval = duration_cast<steady_clock::duration>(minutes{1}).count();
+    static std::atomic<steady_clock::rep> lastLook{0};
+    static std::atomic<bool> looked{false};
+    const steady_clock::rep now = steady_clock::now().time_since_epoch().count();
+    if (looked.load(std::memory_order_relaxed) &&
+        now - lastLook.load(std::memory_order_relaxed) < Interval)
+        return;
+    tzset();
+    lastLook.store(now, std::memory_order_relaxed);
+    looked.store(true, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 int localDayNumber(system_clock::time_point time)
 {
-    // Picks up a change of the time zone while the program runs; glibc's localtime_r does not.
-    tzset();
+    followTimeZone();
     const std::time_t seconds = system_clock::to_time_t(time);
     std::tm local{};
     if (localtime_r(&seconds, &local) == nullptr)
