@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The program at scale: for 21, 201 and 2,001 interfaces (the loopback and veth pairs in a network
 # namespace made for the run) it runs the release build of the program under Xvfb, on its traffic
-# page, and beside it, in the same namespace, a bare loop doing one rtnetlink link dump a second.
-# After a warm-up it measures both over the same window of wall time and prints a table of CPU
-# milliseconds per second, their ratio, the program's peak resident memory and the CPU time of its
-# first poll cycle.
+# page, and beside it, in the same namespace, a bare loop doing one rtnetlink link dump a second
+# and the toolkit's floor, a Qt window that repaints one line edit a second and does nothing else.
+# After a warm-up it measures all three over the same window of wall time and prints a table of CPU
+# milliseconds per second, the program's ratios to the loop and to the floor, its peak resident
+# memory and the CPU time of its first poll cycle.
 #
 # Usage: sudo bench/scale.sh [seconds]     (measured window per size, default 60)
 # Environment: SIZES="21 201 2001", WARMUP=8 (seconds), BUILD=<build folder> (default build-bench),
@@ -41,19 +42,22 @@ for tool in $tools; do
   command -v "$tool" >/dev/null || { echo "scale.sh needs $tool" >&2; exit 1; }
 done
 
-if [ ! -x "$build/window/brisvale" ] || [ ! -x "$build/bench/bare_dump_loop" ]; then
-  echo "Building the release program and the bare loop in $build ..." >&2
+if [ ! -x "$build/window/brisvale" ] || [ ! -x "$build/bench/bare_dump_loop" ] ||
+  [ ! -x "$build/bench/toolkit_floor" ]; then
+  echo "Building the release program, the bare loop and the toolkit's floor in $build ..." >&2
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" --parallel 2 --target brisvale bare_dump_loop >/dev/null
+  cmake --build "$build" --parallel 2 --target brisvale bare_dump_loop toolkit_floor >/dev/null
 fi
 program=$build/window/brisvale
 loop=$build/bench/bare_dump_loop
+floor=$build/bench/toolkit_floor
 
 namespace=""
 sleeper=""
 xvfb_pid=""
 program_pid=""
 loop_pid=""
+floor_pid=""
 scratch=$(mktemp -d)
 
 stop_pid() {
@@ -71,6 +75,7 @@ stop_pid() {
 stop_size() {
   stop_pid "$program_pid"; program_pid=""
   stop_pid "$loop_pid"; loop_pid=""
+  stop_pid "$floor_pid"; floor_pid=""
   if [ -n "$namespace" ]; then
     ip netns del "$namespace" 2>/dev/null || true
     namespace=""
@@ -157,6 +162,10 @@ alive() {
   kill -0 "$1" 2>/dev/null && [ "$(cat "/proc/$1/comm" 2>/dev/null)" = "$2" ]
 }
 
+all_alive() {
+  alive "$program_pid" brisvale && alive "$loop_pid" bare_dump_loop && alive "$floor_pid" toolkit_floor
+}
+
 # One X server for all sizes, on a display number it picks itself.
 mkfifo "$scratch/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
@@ -196,12 +205,15 @@ for n in $sizes; do
   ip -n "$namespace" -batch "$scratch/batch"
   made=$(ip -n "$namespace" -o link show | wc -l)
 
-  # `ip netns exec` and `env` replace themselves, so these are the pids of the two programs.
+  # `ip netns exec` and `env` replace themselves, so these are the pids of the three programs.
   ip netns exec "$namespace" env QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" "$program" \
     >"$scratch/program.log" 2>&1 &
   program_pid=$!
   ip netns exec "$namespace" "$loop" >"$scratch/loop.log" 2>&1 &
   loop_pid=$!
+  ip netns exec "$namespace" env QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" "$floor" \
+    >"$scratch/floor.log" 2>&1 &
+  floor_pid=$!
 
   sample_cpu "$program_pid" $(( ${EPOCHREALTIME/./} + warmup * 1000000 )) "$scratch/samples"
   first_ms=$(first_cycle_ms "$scratch/samples")
@@ -219,9 +231,9 @@ for n in $sizes; do
     xdotool key --window "$window" ctrl+Tab 2>/dev/null
     pause 2
   fi
-  if ! alive "$program_pid" brisvale || ! alive "$loop_pid" bare_dump_loop; then
-    echo "At $n interfaces the program or the loop did not keep running:" >&2
-    cat "$scratch/program.log" "$scratch/loop.log" >&2
+  if ! all_alive; then
+    echo "At $n interfaces the program, the loop or the floor did not keep running:" >&2
+    cat "$scratch/program.log" "$scratch/loop.log" "$scratch/floor.log" >&2
     exit 1
   fi
 
@@ -229,26 +241,28 @@ for n in $sizes; do
   # and a few steady cycles.
   warm_ns=$(cpu_ns "$program_pid")
   p_ticks0=$(cpu_ticks "$program_pid"); l_ticks0=$(cpu_ticks "$loop_pid"); x_ticks0=$(cpu_ticks "$xvfb_pid")
-  p_ns0=$(cpu_ns "$program_pid"); l_ns0=$(cpu_ns "$loop_pid")
+  p_ns0=$(cpu_ns "$program_pid"); l_ns0=$(cpu_ns "$loop_pid"); f_ns0=$(cpu_ns "$floor_pid")
   start_ns=$(date +%s%N)
   pause "$duration"
   p_ticks1=$(cpu_ticks "$program_pid"); l_ticks1=$(cpu_ticks "$loop_pid"); x_ticks1=$(cpu_ticks "$xvfb_pid")
-  p_ns1=$(cpu_ns "$program_pid"); l_ns1=$(cpu_ns "$loop_pid")
+  p_ns1=$(cpu_ns "$program_pid"); l_ns1=$(cpu_ns "$loop_pid"); f_ns1=$(cpu_ns "$floor_pid")
   end_ns=$(date +%s%N)
-  if ! alive "$program_pid" brisvale || ! alive "$loop_pid" bare_dump_loop; then
-    echo "At $n interfaces the program or the loop ended during the measurement" >&2
+  if ! all_alive; then
+    echo "At $n interfaces the program, the loop or the floor ended during the measurement" >&2
     exit 1
   fi
   hwm=$(hwm_kb "$program_pid")
 
   results+=("$(awk -v n="$made" -v pt=$(( p_ticks1 - p_ticks0 )) -v lt=$(( l_ticks1 - l_ticks0 )) \
     -v xt=$(( x_ticks1 - x_ticks0 )) -v pns=$(( p_ns1 - p_ns0 )) -v lns=$(( l_ns1 - l_ns0 )) \
+    -v fns=$(( f_ns1 - f_ns0 )) \
     -v wall=$(( end_ns - start_ns )) -v hz="$ticks" -v hwm="$hwm" -v warm="$warm_ns" -v first="$first_ms" 'BEGIN {
       s = wall / 1e9
       p = pt * 1000 / hz / s; l = lt * 1000 / hz / s; x = xt * 1000 / hz / s
-      pf = pns / 1e6 / s; lf = lns / 1e6 / s
+      pf = pns / 1e6 / s; lf = lns / 1e6 / s; ff = fns / 1e6 / s
       ratio = lf > 0 ? sprintf("%.2f", pf / lf) : "-"
-      printf "%6d %12.2f %12.2f %12.3f %12.3f %7s %10.2f %11.1f %10.0f %12s\n", n, p, l, pf, lf, ratio, x, hwm / 1024, warm / 1e6, first
+      floor_ratio = ff > 0 ? sprintf("%.2f", pf / ff) : "-"
+      printf "%6d %12.2f %12.2f %12.3f %12.3f %7s %12.3f %11s %10.2f %11.1f %10.0f %12s\n", n, p, l, pf, lf, ratio, ff, floor_ratio, x, hwm / 1024, warm / 1e6, first
     }')")
   stop_size
 done
@@ -256,12 +270,13 @@ done
 echo "Measured window: ${duration} s per size after ${warmup} s of warm-up, the $page page on show; CPU in ms"
 echo "per second of wall time."
 echo "ticks: utime+stime from /proc/<pid>/stat (resolution $(( 1000 / ticks )) ms); sched: every thread's"
-echo "run time from /proc/<pid>/task/*/schedstat (ns); ratio = program / loop (sched); Xvfb drawing"
-echo "for the program is not in its figure and is shown apart. warm-up: the program's CPU ms before"
+echo "run time from /proc/<pid>/task/*/schedstat (ns); ratio = program / loop (sched); floor: a Qt"
+echo "window repainting one line edit a second (sched), and the program's ratio to it; Xvfb drawing"
+echo "for the program and the floor is not in their figures and is shown apart. warm-up: the program's CPU ms before"
 echo "the window (start-up, the first cycle that makes every record and tab, a few steady cycles);"
 echo "first cycle: the program's CPU ms from the end of start-up to the quiet after its first cycle."
-printf "%6s %12s %12s %12s %12s %7s %10s %11s %10s %12s\n" \
-  "N" "prog ticks" "loop ticks" "prog sched" "loop sched" "ratio" "Xvfb" "prog RSS MB" "warm-up" "1st cycle ms"
+printf "%6s %12s %12s %12s %12s %7s %12s %11s %10s %11s %10s %12s\n" \
+  "N" "prog ticks" "loop ticks" "prog sched" "loop sched" "ratio" "floor sched" "prog/floor" "Xvfb" "prog RSS MB" "warm-up" "1st cycle ms"
 for line in "${results[@]}"; do
   echo "$line"
 done
