@@ -12,13 +12,17 @@
 
 int main(int argc, char* argv[])
 {
+    // Redraws sent over the X connection rather than through shared memory, as the program sends
+    // its own: the cheaper way for a few small areas a second.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication application(argc, argv);
     QWidget window;
     window.setWindowTitle(QStringLiteral("Toolkit floor"));
-    window.resize(400, 300);
+    window.resize(491, 381);
     auto* edit = new QLineEdit(&window);
     edit->setReadOnly(true);
-    edit->setGeometry(16, 16, 160, 21);
+    edit->setGeometry(156, 32, 113, 19);
 
     int seconds = 0;
     QTimer timer;
