@@ -206,8 +206,11 @@ for n in $sizes; do
   made=$(ip -n "$namespace" -o link show | wc -l)
 
   # `ip netns exec` and `env` replace themselves, so these are the pids of the three programs.
-  ip netns exec "$namespace" env QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" "$program" \
-    >"$scratch/program.log" 2>&1 &
+  # A traffic history of its own for each size: one kept between runs would hold every veth end
+  # that earlier runs made, each under a hardware address of its own, and the program reads them all.
+  mkdir -p "$scratch/data-$n"
+  ip netns exec "$namespace" env QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" \
+    XDG_DATA_HOME="$scratch/data-$n" "$program" >"$scratch/program.log" 2>&1 &
   program_pid=$!
   ip netns exec "$namespace" "$loop" >"$scratch/loop.log" 2>&1 &
   loop_pid=$!
