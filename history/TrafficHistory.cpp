@@ -241,11 +241,6 @@ struct Slot {
     }
 };
 
-struct StoredAdapter {
-    std::int64_t id = 0;
-    std::string description;
-};
-
 struct StoredReading {
     DWORD ifIndex = 0;
     DWORD rx = 0;
@@ -332,7 +327,6 @@ struct TrafficHistory::State {
     std::vector<std::unique_ptr<Slot>> slots;  // in the order first seen
     std::unordered_map<DWORD, Slot*> byIndex;
     std::unordered_map<std::string, Slot*> byKey;
-    std::unordered_map<std::string, StoredAdapter> storedAdapters;
     std::unordered_map<std::int64_t, StoredReading> storedReadings;
     std::chrono::steady_clock::time_point lastBatch;
     std::chrono::steady_clock::time_point lastTakeOverTry;
@@ -536,7 +530,7 @@ struct TrafficHistory::State {
             prepare(db.get(), "UPDATE days SET rx_bytes = rx_bytes + ?1, tx_bytes = tx_bytes + ?2 "
                               "WHERE rowid = ?3 AND adapter_id = ?4 AND day = ?5");
         if (!upsertAdapter || !upsertDay || !addToDay || !clearReadings || !saveReadings ||
-            !prepareQueries() || !loadStored()) {
+            !prepareQueries() || !loadStoredReadings()) {
             off("History is off: " + std::string(sqlite3_errmsg(db.get())));
             return;
         }
@@ -622,17 +616,9 @@ struct TrafficHistory::State {
         return selectAdapter && selectDays && selectMonths && selectAdapters;
     }
 
-    bool loadStored()
+    bool loadStoredReadings()
     {
-        storedAdapters.clear();
         storedReadings.clear();
-        sqlite3_stmt* adapters = selectAdapters.get();
-        while (sqlite3_step(adapters) == SQLITE_ROW) {
-            const AdapterKey key{columnText(adapters, 1), columnText(adapters, 2)};
-            storedAdapters[keyText(key)] = {sqlite3_column_int64(adapters, 0),
-                                            columnText(adapters, 3)};
-        }
-        sqlite3_reset(adapters);
         Stmt readings = prepare(db.get(), "SELECT boot_id, readings FROM last_counters");
         if (!readings)
             return false;
@@ -681,7 +667,7 @@ struct TrafficHistory::State {
             slot->description = descriptionOf(row);
             byKey.emplace(text, slot);
             if (mode == Mode::Writer)
-                carryOver(*slot, row, today, text);
+                carryOver(*slot, row, today);
         }
         slot->ifIndex = row.dwIndex;
         slot->lastIn = row.dwInOctets;
@@ -693,15 +679,19 @@ struct TrafficHistory::State {
 
     // What passed on the interface since the last reading on file, when that reading was taken
     // of the same interface in this boot and its counters have not gone back since.
-    void carryOver(Slot& slot, const MIB_IFROW& row, int today, const std::string& text)
+    // The adapter's row on file is looked up when the adapter first shows, rather than every
+    // row being kept in memory: the file holds every adapter ever seen, and where containers
+    // come and go that is a new pair of veth ends each time.
+    void carryOver(Slot& slot, const MIB_IFROW& row, int today)
     {
-        const auto stored = storedAdapters.find(text);
-        if (stored == storedAdapters.end()) {
+        std::string storedDescription;
+        const std::int64_t id = idOf(slot.key, &storedDescription);
+        if (id == 0) {
             slot.descriptionUnsaved = true;
             return;
         }
-        slot.id = stored->second.id;
-        slot.descriptionUnsaved = stored->second.description != slot.description;
+        slot.id = id;
+        slot.descriptionUnsaved = storedDescription != slot.description;
         const auto reading = storedReadings.find(slot.id);
         if (reading == storedReadings.end() || reading->second.ifIndex != row.dwIndex)
             return;
