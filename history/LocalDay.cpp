@@ -20,16 +20,12 @@ year_month_day dateOf(int dayNumber)
 // for every second; once a minute follows a change as closely as the history's batches need.
 void followTimeZone()
 {
-    constexpr auto Interval = duration_cast<steady_clock::duration>(minutes{1}).count();
-    static std::atomic<steady_clock::rep> lastLook{0};
-    static std::atomic<bool> looked{false};
-    const steady_clock::rep now = steady_clock::now().time_since_epoch().count();
-    if (looked.load(std::memory_order_relaxed) &&
-        now - lastLook.load(std::memory_order_relaxed) < Interval)
+    static std::atomic<steady_clock::time_point> nextLook{steady_clock::time_point::min()};
+    const steady_clock::time_point now = steady_clock::now();
+    if (now < nextLook.load(std::memory_order_relaxed))
         return;
     tzset();
-    lastLook.store(now, std::memory_order_relaxed);
-    looked.store(true, std::memory_order_relaxed);
+    nextLook.store(now + minutes{1}, std::memory_order_relaxed);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ constexpr int LabelGap = 3;
 // The look of a value edit: a cream field inside a flat grey border of 1 px, its text area 1 px
 // in from the border on the left and right. The edits are drawn by this style of their own
 // rather than through a style sheet, because one of them gets a new figure every second and
-// the style sheet's rules, looked up and drawn for every paint, cost several times the border
-// and the fill themselves.
+// the style sheet's rules, looked up and drawn again for every paint, cost far more than the
+// border and the fill themselves.
 class ValueEditStyle : public QProxyStyle {
 public:
     static constexpr int Border = 1;
@@ -158,9 +158,9 @@ QColor TLabeledEdit::CreamColor()
 bool TLabeledEdit::event(QEvent* event)
 {
     const bool result = QLineEdit::event(event);
-    // The style sheet paints every pixel of the edit, so nothing behind it needs painting when
-    // its text changes; without this every new figure repaints the group boxes and the page
-    // beneath it. Set after each polish of the style, which clears it.
+    // The edit's style paints every pixel of it, so nothing behind it needs painting when its
+    // text changes; without this every new figure repaints the group boxes and the page beneath
+    // it. Set again after each polish, which clears it when a style sheet takes part.
     if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
         setAttribute(Qt::WA_OpaquePaintEvent);
     if (label_) {
