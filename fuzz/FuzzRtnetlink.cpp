@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -54,6 +55,30 @@ void check(bool condition)
         std::abort();
 }
 
+// The code of the message that ends the dump in the datagram (its first NLMSG_DONE or
+// NLMSG_ERROR of the dump's sequence and port), read here on its own: 0 for a NLMSG_DONE
+// without one, none when no such message is whole in the datagram.
+std::optional<int> endCode(std::span<const std::byte> datagram, std::uint32_t sequence,
+                           std::uint32_t port)
+{
+    std::size_t offset = 0;
+    while (datagram.size() - offset >= sizeof(nlmsghdr)) {
+        nlmsghdr header{};
+        std::memcpy(&header, datagram.data() + offset, sizeof header);
+        if (header.nlmsg_len < sizeof header || header.nlmsg_len > datagram.size() - offset)
+            return std::nullopt;
+        if (header.nlmsg_seq == sequence && header.nlmsg_pid == port &&
+            (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR)) {
+            int code = 0;
+            if (header.nlmsg_len >= NLMSG_LENGTH(sizeof code))
+                std::memcpy(&code, datagram.data() + offset + NLMSG_HDRLEN, sizeof code);
+            return code;
+        }
+        offset += std::min<std::size_t>(NLMSG_ALIGN(header.nlmsg_len), datagram.size() - offset);
+    }
+    return std::nullopt;
+}
+
 void makeRows(const DumpParser& parser)
 {
     for (const LinkInfo& link : parser.links) {
@@ -69,10 +94,14 @@ void makeRows(const DumpParser& parser)
         check(row->dwPhysAddrLen <= MAXLEN_PHYSADDR);
         check(row->dwDescrLen <= MAXLEN_IFDESCR);
     }
-    MIB_IFROW row{};
     for (const LinkStats& entry : parser.stats) {
-        setCounters(entry.counters, row);
-        check(row.dwInOctets == static_cast<DWORD>(entry.counters.rxBytes));
+        if (!entry.counters)
+            continue;
+        LinkInfo link;
+        link.counters = *entry.counters;
+        MIB_IFROW row;
+        fillIfRow(link, LinkDetails{}, row);
+        check(row.dwInOctets == static_cast<DWORD>(entry.counters->rxBytes));
     }
     std::vector<AddrInfo> addresses = parser.addresses;
     for (const AddrInfo& address : addresses) {
@@ -107,6 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         progress = parser.feed(std::span(datagram).subspan(shift));
         if (progress == DumpProgress::KernelError)
             check(parser.error() > 0);
+        // A dump read whole ended with a code of zero: one the kernel ended with an error is
+        // never taken for the table.
+        if (!finished && (progress == DumpProgress::Done || progress == DumpProgress::Interrupted))
+            check(endCode(std::span(datagram).subspan(shift), sequence, port) == 0);
         // Nothing is taken once the dump has ended.
         check(!finished || progress == DumpProgress::Malformed);
         finished = finished || progress == DumpProgress::Done ||

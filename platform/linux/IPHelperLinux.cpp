@@ -160,18 +160,6 @@ bool readLinks(ThreadState& state)
     return true;
 }
 
-// The position of the row of the interface index, or none.
-std::optional<std::size_t> rowOf(const KeptInterfaces& kept, std::uint32_t index)
-{
-    const auto found = std::lower_bound(kept.byIndex.begin(), kept.byIndex.end(), index,
-                                        [&](std::uint32_t position, std::uint32_t wanted) {
-                                            return kept.links.links[position].index < wanted;
-                                        });
-    if (found == kept.byIndex.end() || kept.links.links[*found].index != index)
-        return std::nullopt;
-    return *found;
-}
-
 enum class CounterReading { Read, OtherInterfaces, Failed };
 
 // Dumps the counters into the kept links, when the dump holds exactly their interfaces.
@@ -184,22 +172,10 @@ CounterReading readCounters(ThreadState& state)
             kept.countersReadable = false;
         return CounterReading::Failed;
     }
-    const std::vector<LinkStats>& stats = kept.counters.stats;
-    if (stats.size() != links.size())
-        return CounterReading::OtherInterfaces;
-    // Indexes are unique in both: as many rows as entries, each entry finding its own row, is
-    // the same set. Both dumps walk the interfaces in the same order, so the search is rare.
-    for (std::size_t i = 0; i < stats.size(); ++i) {
-        std::optional<std::size_t> position;
-        if (links[i].index == stats[i].index)
-            position = i;
-        else
-            position = rowOf(kept, stats[i].index);
-        if (!position)
-            return CounterReading::OtherInterfaces;
-        links[*position].counters = stats[i].counters;
-    }
-    return CounterReading::Read;
+    // An entry without its counters is no reading: the link dump carries them.
+    return matchCounters(kept.counters.stats, links, kept.byIndex) == CounterMatch::Matched
+               ? CounterReading::Read
+               : CounterReading::OtherInterfaces;
 }
 
 // Refreshes the kept links from the kernel; false when the table could not be read.

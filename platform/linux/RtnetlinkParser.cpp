@@ -224,8 +224,7 @@ bool parseStats(const nlmsghdr* nlh, std::vector<LinkStats>& stats)
     const bool whole =
         forEachAttribute(attributesOf(nlh, sizeof(if_stats_msg)), [&](const nlattr* attr) {
             if (mnl_attr_get_type(attr) == IFLA_STATS_LINK_64)
-                if (auto counters = readCounters<rtnl_link_stats64>(attr))
-                    entry.counters = *counters;
+                entry.counters = readCounters<rtnl_link_stats64>(attr);
             return true;
         });
     if (!whole)
@@ -330,13 +329,17 @@ DumpProgress DumpParser::walk(const std::byte* data, std::size_t size)
 
         switch (nlh->nlmsg_type) {
         case NLMSG_DONE:
-            finished_ = true;
-            return interrupted_ ? DumpProgress::Interrupted : DumpProgress::Done;
         case NLMSG_ERROR: {
+            // Both carry the kernel's code: a dump that failed part-way (a link message larger
+            // than any datagram, say) ends with NLMSG_DONE and a negative errno, and what came
+            // before it is not the whole table. A NLMSG_DONE without a code ends the dump well.
             int code = 0;
-            if (nlh->nlmsg_len < NLMSG_LENGTH(sizeof code))
-                return DumpProgress::Malformed;
-            std::memcpy(&code, NLMSG_DATA(nlh), sizeof code);
+            if (nlh->nlmsg_len < NLMSG_LENGTH(sizeof code)) {
+                if (nlh->nlmsg_type == NLMSG_ERROR)
+                    return DumpProgress::Malformed;
+            } else {
+                std::memcpy(&code, NLMSG_DATA(nlh), sizeof code);
+            }
             finished_ = true;
             if (code == 0)
                 return interrupted_ ? DumpProgress::Interrupted : DumpProgress::Done;

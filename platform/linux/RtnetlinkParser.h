@@ -44,7 +44,8 @@ struct LinkInfo {
 // One interface's counters from a statistics dump (RTM_GETSTATS).
 struct LinkStats {
     std::uint32_t index = 0;
-    LinkCounters counters;  // zero when the message carries no 64-bit link counters
+    // None when the message carries no 64-bit link counters, or too few of them: no reading.
+    std::optional<LinkCounters> counters;
 };
 
 struct AddrInfo {
@@ -59,7 +60,7 @@ enum class DumpProgress {
     More,  // the datagram was read whole; the dump goes on in the next one
     Done,  // NLMSG_DONE reached
     Interrupted,  // done, but the kernel's table changed during the dump: the rows are not whole
-    KernelError,  // NLMSG_ERROR with a non-zero code; see error()
+    KernelError,  // NLMSG_ERROR or NLMSG_DONE with a non-zero code; see error()
     Malformed,  // a message or attribute that does not fit, or a datagram that ends inside one
 };
 
@@ -76,7 +77,7 @@ public:
 
     DumpProgress feed(std::span<const std::byte> datagram);
 
-    // The errno that an NLMSG_ERROR reply carried, positive.
+    // The errno that an NLMSG_ERROR reply or a failed dump's NLMSG_DONE carried, positive.
     int error() const { return error_; }
 
     std::vector<LinkInfo> links;  // RTM_NEWLINK messages

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include <arpa/inet.h>
 #include <linux/if.h>
@@ -386,6 +387,43 @@ TEST(RtnetlinkParser, ErrorRepliesEndTheDumpWithTheirCode)
     EXPECT_EQ(parser.feed(cut.span()), DumpProgress::Malformed);
 }
 
+// A dump the kernel could not finish (a link message larger than any datagram) ends with
+// NLMSG_DONE carrying a negative errno: the links before it are not the table.
+TEST(RtnetlinkParser, ADumpEndedWithAnErrorCodeIsAKernelError)
+{
+    struct Case {
+        const char* name;
+        std::optional<int> code;  // none: a NLMSG_DONE without one
+        bool interrupted;
+        DumpProgress progress;
+        int error;
+    };
+    const Case cases[] = {
+        {"message too large", -EMSGSIZE, false, DumpProgress::KernelError, EMSGSIZE},
+        {"no memory, interrupted as well", -ENOBUFS, true, DumpProgress::KernelError, ENOBUFS},
+        {"positive errno", EINVAL, false, DumpProgress::KernelError, EINVAL},
+        {"zero", 0, false, DumpProgress::Done, 0},
+        {"zero, interrupted", 0, true, DumpProgress::Interrupted, 0},
+        {"no code at all", std::nullopt, false, DumpProgress::Done, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetlinkBuilder first;
+        addLink(first, fields(1, "lo"));
+        NetlinkBuilder end;
+        const std::uint16_t flags = NLM_F_MULTI | (c.interrupted ? NLM_F_DUMP_INTR : 0);
+        end.message(NLMSG_DONE, Seq, Port, flags);
+        if (c.code)
+            end.raw(&*c.code, sizeof *c.code).declareMessageLength(NLMSG_LENGTH(sizeof(int)));
+        auto parser = linkParser();
+        ASSERT_EQ(parser.feed(first.span()), DumpProgress::More);
+        EXPECT_EQ(parser.feed(end.span()), c.progress);
+        EXPECT_EQ(parser.error(), c.error);
+        // Nothing may follow the end, whatever it said.
+        EXPECT_EQ(parser.feed(first.span()), DumpProgress::Malformed);
+    }
+}
+
 TEST(RtnetlinkParser, AnInterruptedDumpIsReportedAtItsEnd)
 {
     NetlinkBuilder first;
@@ -498,15 +536,6 @@ NetlinkBuilder& addStats(NetlinkBuilder& b, std::uint32_t index, const rtnl_link
     return b.value(IFLA_STATS_LINK_64, stats);
 }
 
-LinkInfo parseOneLink(const LinkFields& shape)
-{
-    NetlinkBuilder b;
-    addLink(b, shape);
-    auto parser = linkParser();
-    parser.feed(b.span());
-    return parser.links.at(0);
-}
-
 DumpParser statsParser()
 {
     return DumpParser(RTM_NEWSTATS, Seq, Port);
@@ -535,9 +564,10 @@ TEST(RtnetlinkParser, ReadsAMultiPartStatisticsDump)
     ASSERT_EQ(parser.stats.size(), 3u);
     EXPECT_TRUE(parser.links.empty());
     EXPECT_EQ(parser.stats[0].index, 1u);
-    EXPECT_EQ(parser.stats[0].counters.rxBytes, 0x1'2345'6789u);
+    ASSERT_TRUE(parser.stats[0].counters && parser.stats[1].counters && parser.stats[2].counters);
+    EXPECT_EQ(parser.stats[0].counters->rxBytes, 0x1'2345'6789u);
     EXPECT_EQ(parser.stats[2].index, 9u);
-    const LinkCounters& c = parser.stats[1].counters;
+    const LinkCounters& c = *parser.stats[1].counters;
     EXPECT_EQ(parser.stats[1].index, 7u);
     EXPECT_EQ(c.rxBytes, 0xAB'0000'0001u);
     EXPECT_EQ(c.txBytes, 5u);
@@ -549,16 +579,6 @@ TEST(RtnetlinkParser, ReadsAMultiPartStatisticsDump)
     EXPECT_EQ(c.txDropped, 13u);
     EXPECT_EQ(c.multicast, 7u);
     EXPECT_EQ(c.rxNoHandler, 9u);
-
-    // A row whose counters are set from them is the row a link dump with them gives.
-    LinkInfo link = parseOneLink(fields(7));
-    MIB_IFROW fromStats{};
-    fillIfRow(link, LinkDetails{}, fromStats);
-    setCounters(c, fromStats);
-    link.counters = c;
-    MIB_IFROW fromLink{};
-    fillIfRow(link, LinkDetails{}, fromLink);
-    EXPECT_EQ(std::memcmp(&fromStats, &fromLink, sizeof fromLink), 0);
 }
 
 TEST(RtnetlinkParser, StatisticsMessagesThatDoNotHoldTheirCounters)
@@ -571,14 +591,18 @@ TEST(RtnetlinkParser, StatisticsMessagesThatDoNotHoldTheirCounters)
         const char* what;
         std::function<void(NetlinkBuilder&)> body;  // after the header
         DumpProgress progress;
-        std::uint64_t rxBytes;  // of the one entry, when there is one
+        // Of the one entry, when there is one; none when it holds no reading of its counters.
+        std::optional<std::uint64_t> rxBytes;
         std::uint64_t rxNoHandler;
     };
     const Case cases[] = {
-        {"no counters", [](NetlinkBuilder&) {}, DumpProgress::More, 0, 0},
+        {"no counters", [](NetlinkBuilder&) {}, DumpProgress::More, std::nullopt, 0},
         {"counters cut before multicast",
          [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, ThroughMulticast - 8); },
-         DumpProgress::More, 0, 0},
+         DumpProgress::More, std::nullopt, 0},
+        {"an empty counters attribute",
+         [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, 0); },
+         DumpProgress::More, std::nullopt, 0},
         {"counters up to multicast",
          [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, ThroughMulticast); },
          DumpProgress::More, stats.rx_bytes, 0},
@@ -605,8 +629,12 @@ TEST(RtnetlinkParser, StatisticsMessagesThatDoNotHoldTheirCounters)
             continue;
         ASSERT_EQ(parser.stats.size(), 1u);
         EXPECT_EQ(parser.stats[0].index, 3u);
-        EXPECT_EQ(parser.stats[0].counters.rxBytes, c.rxBytes);
-        EXPECT_EQ(parser.stats[0].counters.rxNoHandler, c.rxNoHandler);
+        const auto& counters = parser.stats[0].counters;
+        ASSERT_EQ(counters.has_value(), c.rxBytes.has_value());
+        if (!counters)
+            continue;
+        EXPECT_EQ(counters->rxBytes, *c.rxBytes);
+        EXPECT_EQ(counters->rxNoHandler, c.rxNoHandler);
     }
 
     // A message too short for its header makes the dump unreadable.
