@@ -49,6 +49,9 @@ constexpr auto ReuseWindow = std::chrono::milliseconds(500);
 // Link dumps interrupted this often in a row give way to asking for the links one by one.
 constexpr int LinkDumpAttempts = 3;
 
+// How often a thread without a change watch tries to open one again.
+constexpr auto WatchRetryInterval = std::chrono::seconds(5);
+
 struct NamespaceId {
     dev_t device = 0;
     ino_t inode = 0;
@@ -96,6 +99,7 @@ struct KeptAddresses {
 // thread was in when they were made; a thread that moves to another gets new ones.
 struct ThreadState {
     ChangeWatch watch;
+    Clock::time_point watchOpenedAt = Clock::now();
     DumpChannel channel;
     LinkDetailCache details{makeSystemProbe()};
     KeptInterfaces interfaces;
@@ -105,6 +109,19 @@ struct ThreadState {
     // Takes in the announced changes; true when the links changed.
     bool noteChanges()
     {
+        if (!watch.watching()) {
+            // Unknown is not announced: without a watch the links are read once per snapshot and
+            // the addresses once per call, as a plain poller reads them; the watch is tried again
+            // now and then, and one that opens missed what changed before it.
+            const auto now = Clock::now();
+            if (now - watchOpenedAt >= WatchRetryInterval) {
+                watch = ChangeWatch();
+                watchOpenedAt = now;
+            }
+            addresses.reset();
+            interfaces.linksCurrent = false;
+            return false;
+        }
         const TableChanges changes = watch.changes();
         if (changes.addresses)
             addresses.reset();
@@ -189,9 +206,7 @@ bool readInterfaces(ThreadState& state)
         case CounterReading::OtherInterfaces:
             break;
         case CounterReading::Failed:
-            if (kept.countersReadable)
-                return false;
-            break;
+            break;  // the link dump carries the counters as well
         }
     }
     return readLinks(state);

@@ -258,14 +258,22 @@ bool DumpChannel::receiveAll(std::uint32_t sequence, std::uint32_t portId)
     }
 }
 
-ChangeWatch::ChangeWatch() : socket_(openRouteSocket(RTMGRP_LINK | RTMGRP_IPV4_IFADDR))
+ChangeWatch::ChangeWatch() : socket_(openRouteSocket(0))
 {
-    if (socket_) {
-        const int fd = mnl_socket_get_fd(socket_.get());
-        const int flags = fcntl(fd, F_GETFL);
-        if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
+    if (!socket_)
+        return;
+    // Joined group by group, as a sandbox that refuses multicast groups sees it.
+    for (int group : {RTNLGRP_LINK, RTNLGRP_IPV4_IFADDR}) {
+        if (mnl_socket_setsockopt(socket_.get(), NETLINK_ADD_MEMBERSHIP, &group, sizeof group) <
+            0) {
             socket_.reset();
+            return;
+        }
     }
+    const int fd = mnl_socket_get_fd(socket_.get());
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
+        socket_.reset();
 }
 
 TableChanges ChangeWatch::changes()

@@ -119,9 +119,13 @@ struct TableChanges {
 class ChangeWatch {
 public:
     ChangeWatch();
-    // The tables a change was announced for since the last call; both when that cannot be
-    // known. A link's change counts for the addresses too: a deleted link takes its own along.
+    // The tables a change was announced for since the last call; both when announcements were
+    // lost, or when there is no watch. A link's change counts for the addresses too: a deleted
+    // link takes its own along.
     TableChanges changes();
+    // False when the socket could not be opened or subscribed (no descriptors left, a sandbox
+    // that refuses multicast groups): then nothing is ever announced.
+    bool watching() const { return socket_ != nullptr; }
 
 private:
     MnlSocket socket_;
