@@ -1,6 +1,7 @@
 // Feeds the rtnetlink dump parser arbitrary datagrams, as the kernel's reply to a link dump, an
 // IPv4 address dump or a statistics dump, and turns whatever it accepts into interface and
-// address rows.
+// address rows. Each datagram is also read as the reader reads it (whether it ends the reply)
+// and as the change watch reads an announcement.
 //
 // Input: one byte of mode (bit 3: statistics dump, else bit 0: address dump, else link dump;
 // bit 1: datagrams at an odd address; bit 2: go on feeding after the end), the dump's sequence
@@ -133,7 +134,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::byte> datagram(shift + bytes.size());
         if (!bytes.empty())
             std::memcpy(datagram.data() + shift, bytes.data(), bytes.size());
-        progress = parser.feed(std::span(datagram).subspan(shift));
+        const auto received = std::span<const std::byte>(datagram).subspan(shift);
+        progress = parser.feed(received);
+        // The reader stops receiving where endsReply says: never before the parser is done
+        // with the reply, always where it ended.
+        const bool ends = endsReply(received, sequence, port);
+        if (!finished) {
+            if (progress == DumpProgress::More)
+                check(!ends);
+            if (progress == DumpProgress::Done || progress == DumpProgress::Interrupted ||
+                progress == DumpProgress::KernelError)
+                check(ends);
+        }
+        // The same bytes as an announcement: the addresses may always have changed, and a
+        // change of the addresses alone is told by one address message.
+        const TableChanges announced =
+            announcedChanges(received.first(std::min(received.size(), sizeof(nlmsghdr))),
+                             received.size());
+        check(announced.addresses);
+        if (!announced.links) {
+            nlmsghdr header{};
+            std::memcpy(&header, received.data(), sizeof header);
+            check(header.nlmsg_type == RTM_NEWADDR || header.nlmsg_type == RTM_DELADDR);
+            check(header.nlmsg_len <= received.size());
+        }
         if (progress == DumpProgress::KernelError)
             check(parser.error() > 0);
         // A dump read whole ended with a code of zero: one the kernel ended with an error is

@@ -27,25 +27,6 @@ constexpr timeval ReceiveTimeout{2, 0};
 // many needs several times that, and gives it back when it is done.
 constexpr std::size_t KeptStorageBytes = 1 << 20;
 
-// Whether the datagram ends the reply of the request: its end (NLMSG_DONE), an error reply, or
-// a message that does not fit, which the parser will refuse. Only the headers are read.
-bool endsReply(std::span<const std::byte> datagram, std::uint32_t sequence, std::uint32_t portId)
-{
-    std::size_t offset = 0;
-    while (datagram.size() - offset >= sizeof(nlmsghdr)) {
-        nlmsghdr header{};
-        std::memcpy(&header, datagram.data() + offset, sizeof header);
-        if (header.nlmsg_len < sizeof header || header.nlmsg_len > datagram.size() - offset)
-            return true;
-        if (header.nlmsg_seq == sequence && header.nlmsg_pid == portId &&
-            (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR ||
-             header.nlmsg_type == NLMSG_OVERRUN))
-            return true;
-        offset += std::min<std::size_t>(NLMSG_ALIGN(header.nlmsg_len), datagram.size() - offset);
-    }
-    return offset != datagram.size();
-}
-
 std::atomic<std::uint64_t> attemptCount{0};
 std::atomic<std::uint64_t> interruptedCount{0};
 
@@ -284,17 +265,16 @@ TableChanges ChangeWatch::changes()
     const int fd = mnl_socket_get_fd(socket_.get());
     TableChanges seen;
     for (;;) {
-        // Only the header is read: it tells the table, and MSG_TRUNC drops the rest.
-        nlmsghdr header{};
-        const ssize_t received = recv(fd, &header, sizeof header, MSG_DONTWAIT | MSG_TRUNC);
+        // Only the header is read: it tells the table, and MSG_TRUNC drops the rest while
+        // giving the whole datagram's size.
+        std::uint32_t head[sizeof(nlmsghdr) / sizeof(std::uint32_t)] = {};
+        const ssize_t received = recv(fd, head, sizeof head, MSG_DONTWAIT | MSG_TRUNC);
         if (received >= 0) {
-            const bool single = static_cast<std::size_t>(received) >= sizeof header &&
-                                NLMSG_ALIGN(header.nlmsg_len) >= static_cast<std::size_t>(received);
-            const bool address =
-                header.nlmsg_type == RTM_NEWADDR || header.nlmsg_type == RTM_DELADDR;
-            seen.addresses = true;
-            if (!single || !address)
-                seen.links = true;
+            const auto size = static_cast<std::size_t>(received);
+            const TableChanges announced = announcedChanges(
+                std::as_bytes(std::span(head)).first(std::min(size, sizeof head)), size);
+            seen.links = seen.links || announced.links;
+            seen.addresses = seen.addresses || announced.addresses;
             continue;
         }
         if (errno == EINTR)

@@ -109,11 +109,6 @@ private:
 // The parser that reads a request's reply.
 DumpParser parserFor(DumpRequest request);
 
-struct TableChanges {
-    bool links = false;
-    bool addresses = false;
-};
-
 // Tells which of the link and address tables may have changed since the last call: the kernel
 // announces every change to the subscribed socket, so a dump stays good until one arrives.
 class ChangeWatch {

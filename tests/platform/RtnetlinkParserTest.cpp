@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -674,6 +675,106 @@ TEST(RtnetlinkParser, ARestartedParserReadsTheNextDumpAlone)
     EXPECT_EQ(parser.feed(refused.span()), DumpProgress::KernelError);
     EXPECT_EQ(parser.error(), EOPNOTSUPP);
     EXPECT_TRUE(parser.stats.empty());
+}
+
+// The reader receives datagram after datagram until one ends the reply, and only then parses.
+TEST(ReplyEnd, TheEndOfTheRequestsReplyOrABrokenMessageEndsIt)
+{
+    const auto error = [](NetlinkBuilder& b, std::uint32_t seq, std::uint32_t port) {
+        const nlmsgerr err{-EPERM, {}};
+        b.message(NLMSG_ERROR, seq, port, 0).header(err);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(NetlinkBuilder&)> build;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"links alone", [](NetlinkBuilder& b) { addLink(addLink(b, fields(1)), fields(2)); },
+         false},
+        {"links, then the end", [](NetlinkBuilder& b) { addDone(addLink(b, fields(1))); }, true},
+        {"the end alone", [](NetlinkBuilder& b) { addDone(b); }, true},
+        {"an error reply", [&](NetlinkBuilder& b) { error(b, Seq, Port); }, true},
+        {"an overrun", [](NetlinkBuilder& b) { b.message(NLMSG_OVERRUN, Seq, Port); }, true},
+        {"the end of another request", [](NetlinkBuilder& b) { addDone(b, Seq + 1); }, false},
+        {"the end for another port", [](NetlinkBuilder& b) { addDone(b, Seq, Port + 1); }, false},
+        {"another request's error", [&](NetlinkBuilder& b) { error(b, Seq - 1, Port); }, false},
+        {"a message longer than the datagram",
+         [](NetlinkBuilder& b) { addLink(b, fields(1)).declareMessageLength(4000); }, true},
+        {"a message shorter than its header",
+         [](NetlinkBuilder& b) { addLink(b, fields(1)).declareMessageLength(8); }, true},
+        {"bytes left that hold no header",
+         [](NetlinkBuilder& b) {
+             const std::uint32_t tail[2] = {};
+             addLink(b, fields(1)).raw(tail, sizeof tail);
+         },
+         true},
+        {"the end after a message of another request",
+         [](NetlinkBuilder& b) { addDone(addLink(b, fields(1), Seq + 7)); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetlinkBuilder b;
+        c.build(b);
+        EXPECT_EQ(endsReply(b.span(), Seq, Port), c.ends);
+    }
+}
+
+// An announcement is read as its header and size alone.
+TEST(Announcements, ASingleAddressMessageChangesTheAddressesAloneAnythingElseBoth)
+{
+    const auto address = [](NetlinkBuilder& b, std::uint16_t type) {
+        ifaddrmsg ifa{};
+        ifa.ifa_family = AF_INET;
+        const std::uint32_t local = 0x0100007F;
+        b.message(type, 0, 0, 0).header(ifa).value(IFA_LOCAL, local);
+    };
+    const auto link = [](NetlinkBuilder& b, std::uint16_t type) {
+        ifinfomsg ifi{};
+        b.message(type, 0, 0, 0).header(ifi).text(IFLA_IFNAME, "va");
+    };
+    struct Case {
+        const char* what;
+        std::function<void(NetlinkBuilder&)> build;
+        std::size_t headBytes;  // of the datagram, at most a header's: 0 for all
+        bool links;
+    };
+    const Case cases[] = {
+        {"an address added", [&](NetlinkBuilder& b) { address(b, RTM_NEWADDR); }, 0, false},
+        {"an address deleted", [&](NetlinkBuilder& b) { address(b, RTM_DELADDR); }, 0, false},
+        {"a link added", [&](NetlinkBuilder& b) { link(b, RTM_NEWLINK); }, 0, true},
+        {"a link deleted", [&](NetlinkBuilder& b) { link(b, RTM_DELLINK); }, 0, true},
+        {"two addresses in one datagram",
+         [&](NetlinkBuilder& b) {
+             address(b, RTM_NEWADDR);
+             address(b, RTM_NEWADDR);
+         },
+         0, true},
+        {"an address, then a link",
+         [&](NetlinkBuilder& b) {
+             address(b, RTM_NEWADDR);
+             link(b, RTM_NEWLINK);
+         },
+         0, true},
+        {"an address cut inside its header", [&](NetlinkBuilder& b) { address(b, RTM_NEWADDR); },
+         10, true},
+        {"an address claiming more than the datagram",
+         [&](NetlinkBuilder& b) { address(b, RTM_NEWADDR); b.declareMessageLength(400); }, 0,
+         true},
+        {"an address claiming less than a header",
+         [&](NetlinkBuilder& b) { address(b, RTM_NEWADDR); b.declareMessageLength(4); }, 0, true},
+        {"an empty datagram", [](NetlinkBuilder&) {}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetlinkBuilder b;
+        c.build(b);
+        const std::size_t size = b.bytes().size();
+        const std::size_t head = std::min(c.headBytes ? c.headBytes : size, sizeof(nlmsghdr));
+        const TableChanges changes = announcedChanges(b.first(head), c.headBytes ? head : size);
+        EXPECT_EQ(changes.links, c.links);
+        EXPECT_TRUE(changes.addresses);
+    }
 }
 
 TEST(DumpRetry, AnInterruptedDumpIsAskedAgainABoundedNumberOfTimes)
