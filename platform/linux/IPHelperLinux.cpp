@@ -32,6 +32,7 @@
 #include "IPHLPAPI.h"
 #include "IfRows.h"
 #include "LinkDetails.h"
+#include "ReadingPolicy.h"
 #include "Rtnetlink.h"
 
 namespace brisvale::platform {
@@ -39,18 +40,6 @@ namespace brisvale::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// How often a reading is taken while links keep changing under it, before the last one is used.
-constexpr int ReadingsUntilAtRest = 3;
-
-// Long enough for any caller to obtain its buffer, short enough that counters stay fresh.
-constexpr auto ReuseWindow = std::chrono::milliseconds(500);
-
-// Link dumps interrupted this often in a row give way to asking for the links one by one.
-constexpr int LinkDumpAttempts = 3;
-
-// How often a thread without a change watch tries to open one again.
-constexpr auto WatchRetryInterval = std::chrono::seconds(5);
 
 struct NamespaceId {
     dev_t device = 0;
@@ -81,13 +70,6 @@ struct KeptInterfaces {
     DumpParser counters = parserFor(DumpRequest::LinkCounters);
     std::vector<const LinkDetails*> details;  // of each link, from the detail cache
     std::vector<std::uint32_t> byIndex;  // positions of the rows in ascending order of index
-    // False when the links must be dumped again before the next reading.
-    bool linksCurrent = false;
-    // False once the kernel refused a statistics dump (before 4.7): links are dumped each time.
-    bool countersReadable = true;
-    // Whether the rows, read at readAt, may answer the next fill call.
-    bool kept = false;
-    Clock::time_point readAt;
 };
 
 struct KeptAddresses {
@@ -99,35 +81,27 @@ struct KeptAddresses {
 // thread was in when they were made; a thread that moves to another gets new ones.
 struct ThreadState {
     ChangeWatch watch;
-    Clock::time_point watchOpenedAt = Clock::now();
+    ReadingPolicy policy{Clock::now()};
     DumpChannel channel;
     LinkDetailCache details{makeSystemProbe()};
     KeptInterfaces interfaces;
     DumpParser addressParser = parserFor(DumpRequest::IPv4Addresses);
     std::optional<KeptAddresses> addresses;
 
-    // Takes in the announced changes; true when the links changed.
-    bool noteChanges()
+    // Takes in what the watch announced. Without a watch nothing is known, so the address dump
+    // answers no later call; the watch is tried again now and then.
+    WatchNews noteChanges()
     {
+        if (!watch.watching() && policy.watchRetryDue(Clock::now()))
+            watch = ChangeWatch();
         if (!watch.watching()) {
-            // Unknown is not announced: without a watch the links are read once per snapshot and
-            // the addresses once per call, as a plain poller reads them; the watch is tried again
-            // now and then, and one that opens missed what changed before it.
-            const auto now = Clock::now();
-            if (now - watchOpenedAt >= WatchRetryInterval) {
-                watch = ChangeWatch();
-                watchOpenedAt = now;
-            }
             addresses.reset();
-            interfaces.linksCurrent = false;
-            return false;
+            return WatchNews::NoWatch;
         }
         const TableChanges changes = watch.changes();
         if (changes.addresses)
             addresses.reset();
-        if (changes.links)
-            interfaces.linksCurrent = false;
-        return changes.links;
+        return changes.links ? WatchNews::LinksChanged : WatchNews::Quiet;
     }
 };
 
@@ -152,17 +126,10 @@ ThreadState& threadState(bool look = true)
     return *state;
 }
 
-// Reads the links and makes every row afresh from them, counters included. While links come
-// and go faster than a whole link dump can be read, the interfaces are listed by the shorter
-// statistics dump and their links asked for one by one, which nothing interrupts.
-bool readLinks(ThreadState& state)
+// The kept links, read afresh: their details and their order by index.
+void keepLinks(ThreadState& state)
 {
     KeptInterfaces& kept = state.interfaces;
-    kept.linksCurrent = false;
-    if (!state.channel.dump(DumpRequest::Links, kept.links, LinkDumpAttempts) &&
-        (state.channel.refused() || !state.channel.dump(DumpRequest::LinkCounters, kept.counters) ||
-         !state.channel.linksOneByOne(kept.counters.stats, kept.links)))
-        return false;
     const std::vector<LinkInfo>& links = kept.links.links;
     kept.details.resize(links.size());
     for (std::size_t i = 0; i < links.size(); ++i)
@@ -173,43 +140,75 @@ bool readLinks(ThreadState& state)
     std::stable_sort(
         kept.byIndex.begin(), kept.byIndex.end(),
         [&](std::uint32_t a, std::uint32_t b) { return links[a].index < links[b].index; });
-    kept.linksCurrent = true;
-    return true;
 }
 
-enum class CounterReading { Read, OtherInterfaces, Failed };
+// One link dump, which makes every row afresh, counters included.
+Seen readLinks(ThreadState& state)
+{
+    const Seen seen = seenOf(state.channel.dumpOnce(DumpRequest::Links, state.interfaces.links));
+    if (seen == Seen::Read)
+        keepLinks(state);
+    return seen;
+}
 
-// Dumps the counters into the kept links, when the dump holds exactly their interfaces.
-CounterReading readCounters(ThreadState& state)
+// The links of the interfaces that the last statistics dump listed, asked one by one.
+Seen readLinksOneByOne(ThreadState& state)
 {
     KeptInterfaces& kept = state.interfaces;
-    std::vector<LinkInfo>& links = kept.links.links;
-    if (!state.channel.dump(DumpRequest::LinkCounters, kept.counters)) {
-        if (state.channel.refused())
-            kept.countersReadable = false;
-        return CounterReading::Failed;
+    if (!state.channel.linksOneByOne(kept.counters.stats, kept.links))
+        return Seen::Failed;
+    keepLinks(state);
+    return Seen::Read;
+}
+
+// One statistics dump, its counters into the kept links when it holds exactly their interfaces,
+// each with its counters.
+Seen readCounters(ThreadState& state)
+{
+    KeptInterfaces& kept = state.interfaces;
+    const Seen seen = seenOf(state.channel.dumpOnce(DumpRequest::LinkCounters, kept.counters));
+    if (seen != Seen::Read)
+        return seen;
+    switch (matchCounters(kept.counters.stats, kept.links.links, kept.byIndex)) {
+    case CounterMatch::Matched:
+        return Seen::Read;
+    case CounterMatch::OtherInterfaces:
+        return Seen::OtherInterfaces;
+    case CounterMatch::WithoutCounters:
+        break;
     }
-    // An entry without its counters is no reading: the link dump carries them.
-    return matchCounters(kept.counters.stats, links, kept.byIndex) == CounterMatch::Matched
-               ? CounterReading::Read
-               : CounterReading::OtherInterfaces;
+    return Seen::WithoutCounters;
 }
 
-// Refreshes the kept links from the kernel; false when the table could not be read.
-bool readInterfaces(ThreadState& state)
+// Brings the kept links up to date as the policy directs; false when the table could not be read.
+bool readInterfaces(ThreadState& state, bool fillCall)
 {
-    KeptInterfaces& kept = state.interfaces;
-    if (kept.linksCurrent && kept.countersReadable) {
-        switch (readCounters(state)) {
-        case CounterReading::Read:
-            return true;
-        case CounterReading::OtherInterfaces:
+    ReadingPolicy& policy = state.policy;
+    for (Step step = policy.begin(fillCall, state.noteChanges(), Clock::now());;) {
+        switch (step) {
+        case Step::ReadCounters:
+            step = policy.next(readCounters(state), Clock::now());
             break;
-        case CounterReading::Failed:
-            break;  // the link dump carries the counters as well
+        case Step::ReadLinks:
+            step = policy.next(readLinks(state), Clock::now());
+            break;
+        case Step::ListInterfaces:
+            step = policy.next(
+                seenOf(state.channel.dumpOnce(DumpRequest::LinkCounters, state.interfaces.counters)),
+                Clock::now());
+            break;
+        case Step::AskOneByOne:
+            step = policy.next(readLinksOneByOne(state), Clock::now());
+            break;
+        case Step::LookAtWatch:
+            step = policy.afterWatch(state.noteChanges());
+            break;
+        case Step::Answer:
+            return true;
+        case Step::Fail:
+            return false;
         }
     }
-    return readLinks(state);
 }
 
 template <typename Row>
@@ -243,36 +242,17 @@ void writeIfRow(const KeptInterfaces& kept, std::size_t position, void* table, s
     writeRow(table, i, row);
 }
 
-// Whether a fill call finds the reading of the size call before it, kept and young.
-bool readingKept(const KeptInterfaces& kept)
-{
-    return kept.kept && Clock::now() - kept.readAt < ReuseWindow;
-}
-
 DWORD interfaceTable(PMIB_IFTABLE table, PULONG size, BOOL order)
 {
     // A fill call that finds the size call's reading is answered from it, in the namespace that
     // call found the thread in: looking again would cost the kernel as much as the counters.
     ThreadState* const current = &threadState(false);
-    ThreadState& state =
-        table != nullptr && readingKept(current->interfaces) ? *current : threadState();
+    ThreadState& state = table != nullptr && current->policy.keptForFill(Clock::now())
+                             ? *current
+                             : threadState();
     KeptInterfaces& kept = state.interfaces;
-    const bool linksChanged = state.noteChanges();
-    const bool reuse = table != nullptr && !linksChanged && readingKept(kept);
-    kept.kept = false;
-    if (!reuse) {
-        // Links change in bursts (a container's start makes several at once). A reading during
-        // which some were announced is likely to be followed at once by more, which would send
-        // the fill call after this size call to read again and find the table grown; so such a
-        // reading is taken again, a few times at most, until one sees the links at rest.
-        for (int reading = 1;; ++reading) {
-            if (!readInterfaces(state))
-                return ERROR_GEN_FAILURE;
-            kept.readAt = Clock::now();
-            if (!state.noteChanges() || reading == ReadingsUntilAtRest)
-                break;
-        }
-    }
+    if (!readInterfaces(state, table != nullptr))
+        return ERROR_GEN_FAILURE;
 
     const std::size_t count = kept.links.links.size();
     const auto needed = tableBytes<MIB_IFROW>(count);
@@ -280,7 +260,7 @@ DWORD interfaceTable(PMIB_IFTABLE table, PULONG size, BOOL order)
         return ERROR_GEN_FAILURE;
     if (table == nullptr || *size < *needed) {
         // Kept with the time it was read: answering "too small" does not make it fresher.
-        kept.kept = true;
+        state.policy.keepForFill();
         *size = *needed;
         return ERROR_INSUFFICIENT_BUFFER;
     }

@@ -120,25 +120,22 @@ DumpChannel::~DumpChannel() = default;
 
 bool DumpChannel::dump(DumpRequest request, DumpParser& parser, int attempts)
 {
-    refused_ = false;
-    return retryInterrupted([&] { return dumpOnce(request, parser); }, attempts);
+    return retryInterrupted([&] { return dumpOnce(request, parser, 0); }, attempts);
 }
 
 bool DumpChannel::linksOneByOne(std::span<const LinkStats> interfaces, DumpParser& parser)
 {
     parser.restart(0, 0);
     for (const LinkStats& interface : interfaces) {
-        refused_ = false;
         const DumpOutcome outcome = dumpOnce(DumpRequest::OneLink, single_, interface.index);
         if (outcome == DumpOutcome::Read && single_.links.size() == 1) {
             parser.links.push_back(std::move(single_.links.front()));
             continue;
         }
-        if (outcome == DumpOutcome::Failed && refused_ && single_.error() == ENODEV)
+        if (outcome == DumpOutcome::Refused && single_.error() == ENODEV)
             continue;  // deleted since the interfaces were listed
         return false;
     }
-    refused_ = false;
     return true;
 }
 
@@ -177,7 +174,7 @@ DumpOutcome DumpChannel::dumpOnce(DumpRequest request, DumpParser& parser, std::
         storageBytes_ = 0;
     }
     // An error reply ends the dump and leaves the socket clean; any other failure may not.
-    if (outcome == DumpOutcome::Failed && !refused_)
+    if (outcome == DumpOutcome::Failed)
         socket_.reset();
     return outcome;
 }
@@ -198,8 +195,7 @@ DumpOutcome DumpChannel::parseReply(std::uint32_t sequence, std::uint32_t portId
             interruptedCount.fetch_add(1, std::memory_order_relaxed);
             return DumpOutcome::Interrupted;
         case DumpProgress::KernelError:
-            refused_ = true;
-            return DumpOutcome::Failed;
+            return DumpOutcome::Refused;
         case DumpProgress::Malformed:
             return DumpOutcome::Failed;
         }

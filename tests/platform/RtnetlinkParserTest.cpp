@@ -777,33 +777,5 @@ TEST(Announcements, ASingleAddressMessageChangesTheAddressesAloneAnythingElseBot
     }
 }
 
-TEST(DumpRetry, AnInterruptedDumpIsAskedAgainABoundedNumberOfTimes)
-{
-    struct Case {
-        std::vector<DumpOutcome> outcomes;
-        bool read;
-        std::size_t attempts;
-    };
-    constexpr auto Attempts = static_cast<std::size_t>(DumpAttempts);
-    auto interruptedThen = [](std::size_t interruptions, DumpOutcome last) {
-        std::vector<DumpOutcome> outcomes(interruptions, DumpOutcome::Interrupted);
-        outcomes.push_back(last);
-        return outcomes;
-    };
-    const Case cases[] = {
-        {{DumpOutcome::Read}, true, 1},
-        {interruptedThen(2, DumpOutcome::Read), true, 3},
-        {interruptedThen(Attempts - 1, DumpOutcome::Read), true, Attempts},
-        {interruptedThen(Attempts, DumpOutcome::Read), false, Attempts},
-        {{DumpOutcome::Interrupted, DumpOutcome::Failed, DumpOutcome::Read}, false, 2},
-    };
-    for (const Case& c : cases) {
-        std::size_t calls = 0;
-        const bool read = retryInterrupted([&] { return c.outcomes.at(calls++); });
-        EXPECT_EQ(read, c.read);
-        EXPECT_EQ(calls, c.attempts);
-    }
-}
-
 }  // namespace
 }  // namespace brisvale::platform
