@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -45,6 +46,7 @@ using nlohmann::json;
 using testing::isUntouched;
 using testing::nameOf;
 using testing::NetNamespace;
+using testing::ThreadInNamespace;
 using testing::untouchedBuffer;
 
 std::string descriptionOf(const MIB_IFROW& row)
@@ -620,6 +622,85 @@ TEST_F(KernelTables, RowsFollowEveryChangeOfTheLinksBetweenSnapshots)
     const MIB_IFROW* renamed = rowNamed(last, "renamed");
     ASSERT_NE(renamed, nullptr);
     EXPECT_EQ(descriptionOf(*renamed), "renamed (veth)");
+}
+
+// One thread that moves from namespace to namespace and back gets each namespace's tables, never
+// what it kept from another: A, then B, then A again after A changed while the thread was away.
+TEST_F(KernelTables, AThreadThatMovesBetweenNamespacesReadsEachOnesTables)
+{
+    peer = std::make_unique<NetNamespace>("b");
+    ASSERT_TRUE(peer->created());
+    ipAll(*ns, {"link set lo up", "link add va type veth peer name vb",
+                "addr add 10.8.0.1/24 dev va"});
+    ipAll(*peer, {"link add xa type veth peer name xb", "link add ya type veth peer name yb",
+                  "addr add 10.9.0.1/24 dev ya", "addr add 10.9.1.1/24 dev yb"});
+    struct Reading {
+        std::set<std::string> names;
+        std::set<DWORD> addresses;
+    };
+    const auto read = [] {
+        Reading r;
+        TMIBIfArray rows;
+        if (GetIfTableArray(rows))
+            for (const MIB_IFROW& row : rows)
+                r.names.insert(nameOf(row));
+        TMibIPAddrArray addresses;
+        GetIPAddrTableArray(addresses);
+        for (const MIB_IPADDRROW& row : addresses)
+            r.addresses.insert(row.dwAddr);
+        return r;
+    };
+    const auto expected = [](const NetNamespace& where) {
+        Reading r;
+        for (const json& link : json::parse(where.ipJson("addr show"))) {
+            r.names.insert(link.at("ifname").get<std::string>());
+            for (const json& info : link.at("addr_info"))
+                if (info.at("family") == "inet")
+                    r.addresses.insert(ipv4(info.at("local")));
+        }
+        return r;
+    };
+    Reading inA, inB, backInA;
+    bool moved = false;
+    std::thread([&] {
+        ThreadInNamespace a(ns->name());
+        if (!a.entered())
+            return;
+        for (int i = 0; i < 2; ++i)  // the second reads the counters alone
+            inA = read();
+        {
+            ThreadInNamespace b(peer->name());
+            if (!b.entered())
+                return;
+            inB = read();
+            // A changes while the thread is away: nothing of it is announced to the thread.
+            if (!ns->ip("link add wa type veth peer name wb") ||
+                !ns->ip("addr add 10.8.1.1/24 dev wa"))
+                return;
+        }
+        backInA = read();
+        moved = true;
+    }).join();
+    ASSERT_TRUE(moved);
+    for (const auto& [what, got, where] :
+         {std::tuple{"A", &inA, ns.get()}, std::tuple{"B", &inB, peer.get()},
+          std::tuple{"A again", &backInA, ns.get()}}) {
+        SCOPED_TRACE(what);
+        if (got == &inA) {
+            // Before A's change: all but wa, wb and wa's address.
+            Reading before = expected(*where);
+            before.names.erase("wa");
+            before.names.erase("wb");
+            before.addresses.erase(ipv4("10.8.1.1"));
+            EXPECT_EQ(got->names, before.names);
+            EXPECT_EQ(got->addresses, before.addresses);
+            continue;
+        }
+        const Reading want = expected(*where);
+        EXPECT_EQ(got->names, want.names);
+        EXPECT_EQ(got->addresses, want.addresses);
+    }
+    EXPECT_TRUE(backInA.names.contains("wa"));
 }
 
 // Links asked for one by one, the way out when link changes come too fast for a whole dump,
