@@ -148,9 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         // The same bytes as an announcement: the addresses may always have changed, and a
         // change of the addresses alone is told by one address message.
-        const TableChanges announced =
-            announcedChanges(received.first(std::min(received.size(), sizeof(nlmsghdr))),
-                             received.size());
+        const TableChanges announced = announcedChanges(
+            received.first(std::min(received.size(), sizeof(nlmsghdr))), received.size());
         check(announced.addresses);
         if (!announced.links) {
             nlmsghdr header{};

@@ -193,9 +193,9 @@ bool readInterfaces(ThreadState& state, bool fillCall)
             step = policy.next(readLinks(state), Clock::now());
             break;
         case Step::ListInterfaces:
-            step = policy.next(
-                seenOf(state.channel.dumpOnce(DumpRequest::LinkCounters, state.interfaces.counters)),
-                Clock::now());
+            step = policy.next(seenOf(state.channel.dumpOnce(DumpRequest::LinkCounters,
+                                                             state.interfaces.counters)),
+                               Clock::now());
             break;
         case Step::AskOneByOne:
             step = policy.next(readLinksOneByOne(state), Clock::now());
@@ -247,9 +247,8 @@ DWORD interfaceTable(PMIB_IFTABLE table, PULONG size, BOOL order)
     // A fill call that finds the size call's reading is answered from it, in the namespace that
     // call found the thread in: looking again would cost the kernel as much as the counters.
     ThreadState* const current = &threadState(false);
-    ThreadState& state = table != nullptr && current->policy.keptForFill(Clock::now())
-                             ? *current
-                             : threadState();
+    ThreadState& state =
+        table != nullptr && current->policy.keptForFill(Clock::now()) ? *current : threadState();
     KeptInterfaces& kept = state.interfaces;
     if (!readInterfaces(state, table != nullptr))
         return ERROR_GEN_FAILURE;

@@ -226,11 +226,11 @@ CounterMatch matchCounters(std::span<const LinkStats> stats, std::span<LinkInfo>
         const std::uint32_t index = stats[i].index;
         if (links[i].index == index)
             return i;
-        const auto found = std::lower_bound(
-            byIndex.begin(), byIndex.end(), index,
-            [&](std::uint32_t position, std::uint32_t wanted) {
-                return position < links.size() && links[position].index < wanted;
-            });
+        const auto found =
+            std::lower_bound(byIndex.begin(), byIndex.end(), index,
+                             [&](std::uint32_t position, std::uint32_t wanted) {
+                                 return position < links.size() && links[position].index < wanted;
+                             });
         if (found == byIndex.end() || *found >= links.size() || links[*found].index != index)
             return std::nullopt;
         return *found;

@@ -199,8 +199,7 @@ TEST(IfRows, CountersMatchTheirLinksOnlyWhenTheEntriesAreTheLinksInterfaces)
         {"one twice, one missing", {1, 4, 9}, {1, 4, 4}, 0, CounterMatch::OtherInterfaces},
         {"one twice, out of order", {1, 4, 9}, {4, 1, 4}, 0, CounterMatch::OtherInterfaces},
         {"one without counters", {1, 4, 9}, {1, 4, 9}, 4, CounterMatch::WithoutCounters},
-        {"permuted, one without counters", {1, 4, 9}, {9, 4, 1}, 9,
-         CounterMatch::WithoutCounters},
+        {"permuted, one without counters", {1, 4, 9}, {9, 4, 1}, 9, CounterMatch::WithoutCounters},
         {"no links, no entries", {}, {}, 0, CounterMatch::Matched},
     };
     constexpr std::uint64_t Untouched = 77;
@@ -216,15 +215,16 @@ TEST(IfRows, CountersMatchTheirLinksOnlyWhenTheEntriesAreTheLinksInterfaces)
         std::vector<std::uint32_t> byIndex(links.size());
         for (std::uint32_t i = 0; i < byIndex.size(); ++i)
             byIndex[i] = i;
-        std::sort(byIndex.begin(), byIndex.end(),
-                  [&](std::uint32_t a, std::uint32_t b) { return links[a].index < links[b].index; });
+        std::sort(byIndex.begin(), byIndex.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return links[a].index < links[b].index;
+        });
         std::vector<LinkStats> entries;
         for (const std::uint32_t index : c.entries) {
             LinkStats entry;
             entry.index = index;
             if (index != c.withoutCounters) {
                 entry.counters.emplace();
-                entry.counters->rxBytes = index * 1000;
+                entry.counters->rxBytes = std::uint64_t{index} * 1000;
                 entry.counters->txPackets = index;
             }
             entries.push_back(entry);
@@ -234,7 +234,8 @@ TEST(IfRows, CountersMatchTheirLinksOnlyWhenTheEntriesAreTheLinksInterfaces)
         for (const LinkInfo& link : links) {
             // Written only when all matched, each link with its own entry's counters.
             const bool written = c.match == CounterMatch::Matched;
-            EXPECT_EQ(link.counters.rxBytes, written ? link.index * 1000 : Untouched) << link.index;
+            EXPECT_EQ(link.counters.rxBytes, written ? std::uint64_t{link.index} * 1000 : Untouched)
+                << link.index;
             EXPECT_EQ(link.counters.txPackets, written ? link.index : 0) << link.index;
         }
     }

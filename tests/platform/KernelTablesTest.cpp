@@ -16,13 +16,13 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <netinet/in.h>
-#include <fcntl.h>
 #include <linux/if_link.h>
 #include <linux/netlink.h>
+#include <linux/seccomp.h>
+#include <netinet/in.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -630,8 +630,8 @@ TEST_F(KernelTables, AThreadThatMovesBetweenNamespacesReadsEachOnesTables)
 {
     peer = std::make_unique<NetNamespace>("b");
     ASSERT_TRUE(peer->created());
-    ipAll(*ns, {"link set lo up", "link add va type veth peer name vb",
-                "addr add 10.8.0.1/24 dev va"});
+    ipAll(*ns,
+          {"link set lo up", "link add va type veth peer name vb", "addr add 10.8.0.1/24 dev va"});
     ipAll(*peer, {"link add xa type veth peer name xb", "link add ya type veth peer name yb",
                   "addr add 10.9.0.1/24 dev ya", "addr add 10.9.1.1/24 dev yb"});
     struct Reading {
@@ -849,8 +849,8 @@ bool forbidCall(long call, std::initializer_list<std::pair<int, std::uint32_t>> 
         filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
                                   static_cast<std::uint32_t>(offsetof(seccomp_data, args) +
                                                              8 * static_cast<std::size_t>(index))));
-        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 0,
-                                  static_cast<std::uint8_t>(remaining())));
+        filter.push_back(
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 0, static_cast<std::uint8_t>(remaining())));
     }
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));

@@ -602,8 +602,8 @@ TEST(RtnetlinkParser, StatisticsMessagesThatDoNotHoldTheirCounters)
          [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, ThroughMulticast - 8); },
          DumpProgress::More, std::nullopt, 0},
         {"an empty counters attribute",
-         [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, 0); },
-         DumpProgress::More, std::nullopt, 0},
+         [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, 0); }, DumpProgress::More,
+         std::nullopt, 0},
         {"counters up to multicast",
          [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, ThroughMulticast); },
          DumpProgress::More, stats.rx_bytes, 0},
@@ -759,10 +759,17 @@ TEST(Announcements, ASingleAddressMessageChangesTheAddressesAloneAnythingElseBot
         {"an address cut inside its header", [&](NetlinkBuilder& b) { address(b, RTM_NEWADDR); },
          10, true},
         {"an address claiming more than the datagram",
-         [&](NetlinkBuilder& b) { address(b, RTM_NEWADDR); b.declareMessageLength(400); }, 0,
-         true},
+         [&](NetlinkBuilder& b) {
+             address(b, RTM_NEWADDR);
+             b.declareMessageLength(400);
+         },
+         0, true},
         {"an address claiming less than a header",
-         [&](NetlinkBuilder& b) { address(b, RTM_NEWADDR); b.declareMessageLength(4); }, 0, true},
+         [&](NetlinkBuilder& b) {
+             address(b, RTM_NEWADDR);
+             b.declareMessageLength(4);
+         },
+         0, true},
         {"an empty datagram", [](NetlinkBuilder&) {}, 0, true},
     };
     for (const Case& c : cases) {
