@@ -3,17 +3,19 @@
 // The interface table is kept between calls as the links it is made from, and most snapshots only
 // refresh their counters: a statistics dump of the 64-bit link counters alone costs the kernel a
 // fraction of a link dump. The rest of a row (name, address, MTU, flags, state, details) changes
-// only with an announcement on the change watch, so the links are dumped again when one arrives, or
-// when the statistics dump holds other interfaces than the kept rows. Buffers and the dump socket
-// are kept too: a steady snapshot allocates nothing of size. The rows themselves are written
+// only with an announcement on the change watch, so the links are dumped again when one arrives,
+// when there is no watch to announce one, or when the statistics dump holds other interfaces than
+// the kept rows or an entry without its counters; ReadingPolicy.h has the rules. The kept links
+// (KeptInterfaces::links) carry the 64-bit counters of the last reading. Buffers and the dump
+// socket are kept too: a steady snapshot allocates nothing of size. The rows themselves are written
 // straight into the caller's table: kept, they would be a second copy of it, and at a few
 // thousand interfaces that is megabytes for text fields that are mostly zeros.
 //
 // A snapshot asks twice: once for the size, then with a buffer of that size. The size call's
 // reading answers the fill call that follows, as long as the kernel announced no change of the
 // links in between and little time passed. The address table's rows hold nothing that changes
-// unannounced, so its dump answers every call in that time: a burst of snapshots, one per new
-// interface, costs one dump rather than one each.
+// unannounced, so while there is a watch its dump answers every call in that time: a burst of
+// snapshots, one per new interface, costs one dump rather than one each.
 
 #include <algorithm>
 #include <chrono>
