@@ -91,12 +91,16 @@ struct ThreadState {
     std::optional<KeptAddresses> addresses;
 
     // Takes in what the watch announced. Without a watch nothing is known, so the address dump
-    // answers no later call; the watch is tried again now and then.
+    // answers no later call; the watch is tried again now and then, and one just opened knows
+    // nothing of what changed before it.
     WatchNews noteChanges()
     {
-        if (!watch.watching() && policy.watchRetryDue(Clock::now()))
+        bool opened = false;
+        if (!watch.watching() && policy.watchRetryDue(Clock::now())) {
             watch = ChangeWatch();
-        if (!watch.watching()) {
+            opened = true;
+        }
+        if (!watch.watching() || opened) {
             addresses.reset();
             return WatchNews::NoWatch;
         }
@@ -274,7 +278,7 @@ DWORD interfaceTable(PMIB_IFTABLE table, PULONG size, BOOL order)
 DWORD addressTable(PMIB_IPADDRTABLE table, PULONG size, BOOL)
 {
     ThreadState& state = threadState();
-    state.noteChanges();
+    state.policy.heard(state.noteChanges());
     std::optional<KeptAddresses> read;
     read.swap(state.addresses);
     if (!read || Clock::now() - read->readAt >= ReuseWindow) {

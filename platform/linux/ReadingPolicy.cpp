@@ -23,6 +23,14 @@ Step ReadingPolicy::begin(bool fillCall, WatchNews news, ReadingClock::time_poin
     return startReading();
 }
 
+void ReadingPolicy::heard(WatchNews news)
+{
+    if (news != WatchNews::Quiet)
+        linksCurrent_ = false;
+    if (news == WatchNews::LinksChanged)
+        kept_ = false;
+}
+
 Step ReadingPolicy::startReading()
 {
     attempts_ = 0;

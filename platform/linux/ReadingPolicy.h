@@ -118,6 +118,10 @@ public:
     // taken again, a few times at most, until one sees the links at rest.
     Step afterWatch(WatchNews news);
 
+    // What the watch told outside a reading of this table (a call for the addresses looked at
+    // it): a change of the links is taken in at once, or the next reading would not know of it.
+    void heard(WatchNews news);
+
     // The call was answered without a table (a size call, or a buffer too small): its reading
     // may answer the fill call that follows, with the time it was read.
     void keepForFill() { kept_ = true; }

@@ -1033,6 +1033,27 @@ TEST_F(KernelTables, AnAddressChangeShowsInTheNextSnapshotHoweverSoon)
     EXPECT_FALSE(has(linkGone, "10.6.1.2"));
 }
 
+// Both tables' calls take in the watch's announcements; one that a call for the addresses took
+// in still reaches the interface table.
+TEST_F(KernelTables, ALinkChangeHeardByAnAddressCallShowsInTheNextInterfaceSnapshot)
+{
+    ipAll(*ns, {"link set lo up", "link add va type veth peer name vb"});
+    TMIBIfArray before, after;
+    bool renamed = false;
+    ASSERT_TRUE(ns->inside([&] {
+        GetIfTableArray(before);
+        GetIfTableArray(before);  // the links are kept: this one reads the counters alone
+        renamed = ns->ip("link set vb name renamed");
+        TMibIPAddrArray addresses;
+        GetIPAddrTableArray(addresses);
+        GetIfTableArray(after);
+    }));
+    ASSERT_TRUE(renamed);
+    EXPECT_NE(rowNamed(before, "vb"), nullptr);
+    EXPECT_EQ(rowNamed(after, "vb"), nullptr);
+    EXPECT_NE(rowNamed(after, "renamed"), nullptr);
+}
+
 // A burst of address snapshots, one per interface a poll cycle finds new, costs one dump: the
 // next ones answer from it, the same rows, while every interface snapshot, whose counters must be
 // fresh, reads the kernel.

@@ -176,6 +176,44 @@ TEST(ReadingPolicy, NamesTheDumpsOfEachCallFromWhatTheKernelAnswered)
     }
 }
 
+// The address table's calls look at the watch too; what they hear of the links is not lost.
+TEST(ReadingPolicy, LinkChangesHeardOutsideAReadingAreTakenIn)
+{
+    struct Case {
+        const char* what;
+        WatchNews heard;
+        const char* fillSteps;  // of the fill call after the size call
+        const char* nextSteps;  // of the size call after that
+    };
+    const Case cases[] = {
+        {"nothing", WatchNews::Quiet, "A", "CWA"},
+        {"links changed", WatchNews::LinksChanged, "LWA", "CWA"},
+        {"the watch lost", WatchNews::NoWatch, "A", "LWA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadingClock::time_point now{};
+        ReadingPolicy policy(now);
+        ASSERT_EQ(policy.begin(false, WatchNews::Quiet, now), Step::ReadLinks);
+        ASSERT_EQ(policy.next(Seen::Read, now), Step::LookAtWatch);
+        ASSERT_EQ(policy.afterWatch(WatchNews::Quiet), Step::Answer);
+        policy.keepForFill();
+        policy.heard(c.heard);
+        for (const char* expected : {c.fillSteps, c.nextSteps}) {
+            const bool fill = expected == c.fillSteps;
+            Step step = policy.begin(fill, WatchNews::Quiet, now);
+            std::string steps(1, letter(step));
+            if (step != Step::Answer) {
+                step = policy.next(Seen::Read, now);
+                steps += letter(step);
+                step = policy.afterWatch(WatchNews::Quiet);
+                steps += letter(step);
+            }
+            EXPECT_EQ(steps, expected);
+        }
+    }
+}
+
 TEST(ReadingPolicy, AThreadWithoutAWatchTriesAgainNowAndThen)
 {
     const ReadingClock::time_point start{};
