@@ -1,7 +1,8 @@
 // Feeds the rtnetlink dump parser arbitrary datagrams, as the kernel's reply to a link dump, an
 // IPv4 address dump or a statistics dump, and turns whatever it accepts into interface and
-// address rows. Each datagram is also read as the reader reads it (whether it ends the reply)
-// and as the change watch reads an announcement.
+// address rows, and the statistics entries into links of their interfaces. Each datagram is also
+// read as the reader reads it (whether it ends the reply) and as the change watch reads an
+// announcement.
 //
 // Input: one byte of mode (bit 3: statistics dump, else bit 0: address dump, else link dump;
 // bit 1: datagrams at an odd address; bit 2: go on feeding after the end), the dump's sequence
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -80,6 +82,45 @@ std::optional<int> endCode(std::span<const std::byte> datagram, std::uint32_t se
     return std::nullopt;
 }
 
+// The statistics entries matched against kept links of the same interfaces, kept in the
+// opposite order of index: every entry is a link's, once, with its counters, or nothing is
+// written and the outcome says why.
+void matchEntries(std::span<const LinkStats> stats)
+{
+    std::set<std::uint32_t> indexes;
+    bool everyCounter = true;
+    for (const LinkStats& entry : stats) {
+        indexes.insert(entry.index);
+        everyCounter = everyCounter && entry.counters.has_value();
+    }
+    // A link per interface, as the kernel has them: each index once, here from the highest.
+    constexpr std::uint64_t Untouched = 0xFEED;
+    std::vector<LinkInfo> links;
+    for (auto index = indexes.rbegin(); index != indexes.rend(); ++index) {
+        links.emplace_back();
+        links.back().index = *index;
+        links.back().counters.rxBytes = Untouched;
+    }
+    std::vector<std::uint32_t> byIndex(links.size());
+    for (std::size_t i = 0; i < byIndex.size(); ++i)
+        byIndex[i] = static_cast<std::uint32_t>(links.size() - 1 - i);
+
+    const CounterMatch match = matchCounters(stats, links, byIndex);
+    if (indexes.size() != stats.size())
+        check(match == CounterMatch::OtherInterfaces);  // an interface twice
+    else
+        check(match == (everyCounter ? CounterMatch::Matched : CounterMatch::WithoutCounters));
+    for (const LinkInfo& link : links) {
+        if (match != CounterMatch::Matched) {
+            check(link.counters.rxBytes == Untouched);
+            continue;
+        }
+        const auto entry = std::find_if(stats.begin(), stats.end(),
+                                        [&](const LinkStats& e) { return e.index == link.index; });
+        check(entry != stats.end() && entry->counters->rxBytes == link.counters.rxBytes);
+    }
+}
+
 void makeRows(const DumpParser& parser)
 {
     for (const LinkInfo& link : parser.links) {
@@ -104,6 +145,7 @@ void makeRows(const DumpParser& parser)
         fillIfRow(link, LinkDetails{}, row);
         check(row.dwInOctets == static_cast<DWORD>(entry.counters->rxBytes));
     }
+    matchEntries(parser.stats);
     std::vector<AddrInfo> addresses = parser.addresses;
     for (const AddrInfo& address : addresses) {
         check(address.prefixLength <= 32);
