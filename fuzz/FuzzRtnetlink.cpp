@@ -2,14 +2,16 @@
 // IPv4 address dump or a statistics dump, and turns whatever it accepts into interface and
 // address rows, and the statistics entries into links of their interfaces. Each datagram is also
 // read as the reader reads it (whether it ends the reply) and as the change watch reads an
-// announcement.
+// announcement. In a mode of its own, the reading policy runs over made-up kernel answers.
 //
-// Input: one byte of mode (bit 3: statistics dump, else bit 0: address dump, else link dump;
-// bit 1: datagrams at an odd address; bit 2: go on feeding after the end), the dump's sequence
-// number and port id (4 bytes each, little-endian), then the datagrams, each a 2-byte
-// little-endian length and that many bytes (cut to what is left).
+// Input: one byte of mode (0x5A: the reading policy instead, see drivePolicy; else bit 3:
+// statistics dump, else bit 0: address dump, else link dump; bit 1: datagrams at an odd address;
+// bit 2: go on feeding after the end), the dump's sequence number and port id (4 bytes each,
+// little-endian), then the datagrams, each a 2-byte little-endian length and that many bytes (cut
+// to what is left).
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +26,7 @@
 #include <linux/rtnetlink.h>
 
 #include "IfRows.h"
+#include "ReadingPolicy.h"
 #include "RtnetlinkParser.h"
 
 namespace {
@@ -154,12 +157,71 @@ void makeRows(const DumpParser& parser)
     sortByAddress(addresses);
 }
 
+constexpr std::uint32_t PolicyMode = 0x5A;
+
+// The reading policy driven by the input instead of a kernel: each call takes a byte (bit 0: a
+// fill call; bits 1-2: what the watch told; bits 3-5: tenths of a second since the last call),
+// then a byte for what each step it names saw, until it answers or fails.
+void drivePolicy(Input& input)
+{
+    // Three readings at most, each of at most every dump attempt of every step, a look at the
+    // watch, and the answer.
+    constexpr int MaxSteps = ReadingsUntilAtRest * (2 * DumpAttempts + LinkDumpAttempts + 2) + 1;
+    ReadingClock::time_point now{};
+    ReadingPolicy policy(now);
+    bool countersRefused = false;
+    while (!input.data.empty()) {
+        const std::uint32_t call = input.take(1);
+        const bool fill = (call & 1) != 0;
+        const auto news = static_cast<WatchNews>(((call >> 1) & 3) % 3);
+        now += std::chrono::milliseconds(100 * ((call >> 3) & 7));
+        const bool kept = policy.keptForFill(now);
+        Step step = policy.begin(fill, news, now);
+        // Answered without a reading only by a fill call from its size call's reading.
+        if (step == Step::Answer)
+            check(fill && kept && news != WatchNews::LinksChanged);
+        Step last = step;
+        WatchNews lastNews = WatchNews::Quiet;
+        int steps = 1;
+        while (step != Step::Answer && step != Step::Fail) {
+            check(++steps <= MaxSteps);
+            // The counters are read only into links that are current, and never again once a
+            // statistics dump was refused.
+            if (step == Step::ReadCounters)
+                check(policy.linksCurrent() && !countersRefused);
+            const std::uint32_t answer = input.take(1);  // 0 once the input ends: Read, Quiet
+            last = step;
+            if (step == Step::LookAtWatch) {
+                lastNews = static_cast<WatchNews>(answer % 3);
+                step = policy.afterWatch(lastNews);
+            } else {
+                const auto seen = static_cast<Seen>(answer % 6);
+                countersRefused = countersRefused ||
+                                  (step == Step::ReadCounters && seen == Seen::Refused) ||
+                                  (step == Step::ListInterfaces && seen == Seen::Refused);
+                step = policy.next(seen, now);
+            }
+        }
+        if (step == Step::Fail)
+            check(!policy.linksCurrent());
+        // A reading after which changes were announced, or without a watch, is not current.
+        if (step == Step::Answer && last == Step::LookAtWatch && lastNews != WatchNews::Quiet)
+            check(!policy.linksCurrent());
+        if (step == Step::Answer && !fill)
+            policy.keepForFill();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Input input{{data, size}};
     const std::uint32_t mode = input.take(1);
+    if (mode == PolicyMode) {
+        drivePolicy(input);
+        return 0;
+    }
     const std::uint32_t sequence = input.take(4);
     const std::uint32_t port = input.take(4);
     DumpParser parser(mode & 8   ? RTM_NEWSTATS
