@@ -44,12 +44,6 @@ QTableWidget* periodTable(QWidget* parent, const char* name)
     return table;
 }
 
-void writeValue(QLineEdit* edit, const QString& text)
-{
-    if (edit->text() != text)
-        edit->setText(text);
-}
-
 // Writes only the cells whose text changes, so that a table that is read every second keeps its
 // scroll position and does not repaint what stayed.
 void fillTable(QTableWidget* table, const std::vector<PeriodRow>& rows)

@@ -68,11 +68,12 @@ TEST_F(HistoryTest, FileIsInWalModeWithTheDocumentedTables)
     open()->flush();
     EXPECT_EQ(
         queryInt(file(), "SELECT count(*) FROM pragma_journal_mode WHERE journal_mode = 'wal'"), 1);
-    EXPECT_EQ(queryInt(file(), "SELECT version FROM schema_version"), 1);
+    EXPECT_EQ(queryInt(file(), "SELECT version FROM schema_version"), 2);
     EXPECT_EQ(queryInt(file(),
                        "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
-                       "('adapters', 'days', 'last_counters', 'schema_version')"),
+                       "('adapters', 'days', 'interface_counters', 'schema_version')"),
               4);
+    EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), 4);
 }
 
 TEST_F(HistoryTest, TablesShowTheLast31DaysAnd12MonthsNewestFirstWithTodayAlways)
@@ -168,7 +169,8 @@ TEST_F(HistoryTest, AnAdapterIsItsNameAndHardwareAddress)
     auto history = open();
     cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 1000, 100)});
     cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 2000, 200)});
-    // Renamed at the same index: another adapter from here on, counting from this reading.
+    // Renamed at the same index: another adapter from here on; what passed since the last
+    // reading goes to the adapter that holds the interface now.
     cycle(*history, {adapterRow(Eth0, u"wan0", MacA, 2500, 250)});
     cycle(*history, {adapterRow(Eth0, u"wan0", MacA, 3000, 300)});
     // A new address under the old name: another adapter again.
@@ -186,8 +188,8 @@ TEST_F(HistoryTest, AnAdapterIsItsNameAndHardwareAddress)
     EXPECT_FALSE(history->tablesFor(77).has_value());
     history->flush();
     const std::vector<DayRow> expected{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 1040, 104},
-                                       {"wan0", "02-0A-BC-3D-EF-01", "2026-12-12", 500, 50},
-                                       {"wan0", "02-0A-BC-3D-EF-02", "2026-12-12", 200, 20}};
+                                       {"wan0", "02-0A-BC-3D-EF-01", "2026-12-12", 1000, 100},
+                                       {"wan0", "02-0A-BC-3D-EF-02", "2026-12-12", 300, 30}};
     EXPECT_EQ(readDays(file()), expected);
     EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM adapters"), 3);
 }
@@ -248,8 +250,9 @@ TEST_F(HistoryTest, TotalsGoPast32Bits)
     auto history = open();
     DWORD counter = 0;
     cycle(*history, {adapterRow(Eth0, u"eth0", MacA, counter, counter)});
-    // Each step is 3.75 GiB: the 32-bit counter wraps nearly every cycle.
-    constexpr DWORD Step = 0xF0000000;
+    // Each step is 1.75 GiB a second (a link of unknown speed may carry that): the 32-bit
+    // counter wraps every two or three cycles.
+    constexpr DWORD Step = 0x70000000;
     for (int i = 0; i < 10; ++i) {
         counter += Step;
         cycle(*history, {adapterRow(Eth0, u"eth0", MacA, counter, counter)});
@@ -282,7 +285,7 @@ TEST_F(HistoryTest, BatchesAtMostOnceABatchIntervalAndAtTheEnd)
 }
 
 // A second run within the same boot adds what passed while no run was counting, when the
-// reading on file was taken of the same interface and its counters did not go back.
+// reading on file was taken of the same interface.
 TEST_F(HistoryTest, CarriesOverWithinOneBoot)
 {
     struct Case {
@@ -298,7 +301,9 @@ TEST_F(HistoryTest, CarriesOverWithinOneBoot)
         {"same boot", "boot-1", Eth0, 1500, 1300, 500 + 500, 300 + 300},
         {"another boot", "boot-2", Eth0, 1500, 1300, 500, 300},
         {"another interface index", "boot-1", 7, 1500, 1300, 500, 300},
-        {"counters went back", "boot-1", Eth0, 400, 1300, 500, 300 + 300},
+        // More than 4 GiB a second is no wrap: the counter started again, and all it counted
+        // since is new.
+        {"counter started again", "boot-1", Eth0, 400, 1300, 500 + 400, 300 + 300},
         {"no boot id", "", Eth0, 1500, 1300, 500, 300},
     };
     for (const Case& c : cases) {
