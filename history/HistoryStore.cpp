@@ -171,11 +171,12 @@ struct HistoryStore::Statements {
     Stmt selectDays;
     Stmt selectMonths;
     Stmt selectAdapters;
+    Stmt dataVersion;
 
     ~Statements()
     {
         for (Stmt* s : {&upsertAdapter, &upsertDay, &addToDay, &clearReadings, &saveReadings,
-                        &selectAdapter, &selectDays, &selectMonths, &selectAdapters})
+                        &selectAdapter, &selectDays, &selectMonths, &selectAdapters, &dataVersion})
             s->reset();
         db.reset();
     }
@@ -430,6 +431,15 @@ bool HistoryStore::migrate(std::string& why)
     return false;
 }
 
+// Changes when another connection commits to the file, never for this one's own commits.
+std::int64_t HistoryStore::dataVersion()
+{
+    sqlite3_stmt* s = s_->dataVersion.get();
+    const std::int64_t version = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    sqlite3_reset(s);
+    return version;
+}
+
 // 0 for a new file.
 int HistoryStore::version()
 {
@@ -456,8 +466,12 @@ bool HistoryStore::prepareWriting()
         prepare(db, "INSERT INTO interface_counters (boot_id, readings) VALUES (?1, ?2)");
     s_->addToDay = prepare(db, "UPDATE days SET rx_bytes = rx_bytes + ?1, tx_bytes = tx_bytes + ?2 "
                                "WHERE rowid = ?3 AND adapter_id = ?4 AND day = ?5");
-    return s_->upsertAdapter && s_->upsertDay && s_->addToDay && s_->clearReadings &&
-           s_->saveReadings;
+    s_->dataVersion = prepare(db, "PRAGMA data_version");
+    if (!s_->upsertAdapter || !s_->upsertDay || !s_->addToDay || !s_->clearReadings ||
+        !s_->saveReadings || !s_->dataVersion)
+        return false;
+    dataVersion_ = dataVersion();
+    return true;
 }
 
 bool HistoryStore::prepareQueries()
@@ -527,26 +541,22 @@ bool HistoryStore::writeBatch(std::span<const std::unique_ptr<Adapter>> adapters
 {
     sqlite3* db = s_->db.get();
     for (int attempt = 0;; ++attempt) {
-        std::vector<Adapter*> madeNow;
-        for (const auto& adapter : adapters)
-            if (adapter->file.id == 0)
-                madeNow.push_back(adapter.get());
         const int rc = tryBatch(adapters, readings, bootId);
         if (rc == SQLITE_OK)
             return true;
         message = notSavedMessage(sqlite3_extended_errcode(db), db);
         if (sqlite3_get_autocommit(db) == 0)
             exec(db, "ROLLBACK");
-        // Their rows went with the transaction.
-        for (Adapter* adapter : madeNow)
+        // Rows it made went with the transaction, and rows it found may be gone by the next
+        // one: the next batch looks every adapter's row up (or makes it) again.
+        for (const auto& adapter : adapters) {
             adapter->file.id = 0;
-        for (const auto& adapter : adapters)
             adapter->file.lastDayRowid = 0;
-        // Another program deleted an adapter's row that this run knew: look them all up again.
+        }
+        // A constraint failed: another program deleted a row that this batch relied on. Once
+        // more, with the rows looked up again.
         if ((rc & 0xFF) != SQLITE_CONSTRAINT || attempt > 0)
             return false;
-        for (const auto& adapter : adapters)
-            adapter->file.id = 0;
     }
 }
 
@@ -554,6 +564,15 @@ int HistoryStore::tryBatch(std::span<const std::unique_ptr<Adapter>> adapters,
                            std::span<const InterfaceReading> readings, const std::string& bootId)
 {
     int rc = exec(s_->db.get(), "BEGIN IMMEDIATE");
+    // Another program has written to the file since the last batch: the rows this run knows
+    // may be gone, so every adapter's row is looked up (or made) again.
+    if (rc == SQLITE_OK && dataVersion() != dataVersion_) {
+        for (const auto& adapter : adapters) {
+            adapter->file.id = 0;
+            adapter->file.lastDayRowid = 0;
+        }
+        dataVersion_ = dataVersion();
+    }
     // The last day's text, made once for all the adapters of a batch.
     int textDay = 0;
     std::string text;

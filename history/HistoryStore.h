@@ -89,6 +89,7 @@ private:
     bool createSchema(std::string& why);
     bool migrate(std::string& why);
     int version();
+    std::int64_t dataVersion();
     bool prepareQueries();
     bool prepareWriting();
     int tryBatch(std::span<const std::unique_ptr<Adapter>> adapters,
@@ -101,6 +102,7 @@ private:
     std::function<std::chrono::system_clock::time_point()> wallClock_;
     std::unique_ptr<Statements> s_;
     std::string readError_;
+    std::int64_t dataVersion_ = -1;
 };
 
 }  // namespace brisvale::history

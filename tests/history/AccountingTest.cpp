@@ -354,6 +354,52 @@ TEST_F(HistoryTest, CarryOverAfterALostBatchCountsEveryByteOnce)
               (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 400, 40}}));
 }
 
+// A laptop with an address per network: the address changes and later changes back at the same
+// interface, with the program started again in between. Every byte the counters passed is on
+// file once, under the address it passed under.
+TEST_F(HistoryTest, AnAddressChangedAndBackAcrossARestartIsCountedOnce)
+{
+    {
+        auto history = open();
+        cycle(*history, {adapterRow(Eth0, u"wlan0", MacA, 0, 0)});
+        cycle(*history, {adapterRow(Eth0, u"wlan0", MacA, 1'000'000, 10)});
+        cycle(*history, {adapterRow(Eth0, u"wlan0", MacB, 3'000'000, 30)});
+    }
+    advance(seconds(30));
+    auto history = open();
+    cycle(*history, {adapterRow(Eth0, u"wlan0", MacB, 5'500'000, 55)});
+    cycle(*history, {adapterRow(Eth0, u"wlan0", MacA, 8'336'000, 83)});
+    history.reset();
+    EXPECT_EQ(readDays(file()),
+              (std::vector<DayRow>{
+                  {"wlan0", "02-0A-BC-3D-EF-01", "2026-12-12", 1'000'000 + 2'836'000, 10 + 28},
+                  {"wlan0", "02-0A-BC-3D-EF-02", "2026-12-12", 2'000'000 + 2'500'000, 20 + 25}}));
+    EXPECT_EQ(queryInt(file(), "SELECT sum(rx_bytes) FROM days"), 8'336'000);
+}
+
+// A container or VPN restarting makes its device anew with the same name, address and index:
+// its counters start again from nothing, which is no wrap of 4 GiB.
+TEST_F(HistoryTest, ADeviceMadeAgainWhileRunningCountsFromItsNewCounters)
+{
+    for (const DWORD speed : {DWORD{0}, DWORD{1'000'000'000}, DWORD{0xFFFFFFFF}}) {
+        SCOPED_TRACE(speed);
+        std::filesystem::remove_all(file().parent_path());
+        auto history = open();
+        const auto row = [speed](DWORD in, DWORD out) {
+            MIB_IFROW r = adapterRow(Eth0, u"vpn0", MacA, in, out);
+            r.dwSpeed = speed;
+            return std::vector{r};
+        };
+        cycle(*history, row(10'000'000, 8'000'000));
+        cycle(*history, row(10'004'000, 8'002'000));
+        cycle(*history, row(3000, 1000));  // made again
+        cycle(*history, row(5000, 1500));
+        history->flush();
+        EXPECT_EQ(readDays(file()),
+                  (std::vector<DayRow>{{"vpn0", "02-0A-BC-3D-EF-01", "2026-12-12", 9000, 3500}}));
+    }
+}
+
 TEST_F(HistoryTest, ASecondInstanceReadsAndTakesOverWhenTheFirstEnds)
 {
     auto first = open();
