@@ -400,6 +400,50 @@ TEST_F(HistoryTest, ADeviceMadeAgainWhileRunningCountsFromItsNewCounters)
     }
 }
 
+// A file of the first layout kept one reading per adapter. It opens, its days stay, and a reading
+// goes over to its interface where it is the only one of that interface index; where two adapters
+// left readings at one index (an address that changed) neither is taken, so nothing is counted
+// twice.
+TEST_F(HistoryTest, AFileOfTheFirstLayoutIsBroughtToThisOne)
+{
+    std::filesystem::create_directories(file().parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
+    const char* firstLayout = R"sql(
+        CREATE TABLE schema_version (version INTEGER NOT NULL);
+        CREATE TABLE adapters (id INTEGER PRIMARY KEY, name TEXT NOT NULL, mac TEXT NOT NULL,
+                               description TEXT NOT NULL, UNIQUE (name, mac));
+        CREATE TABLE days (adapter_id INTEGER NOT NULL REFERENCES adapters(id), day TEXT NOT NULL,
+                           rx_bytes INTEGER NOT NULL, tx_bytes INTEGER NOT NULL,
+                           PRIMARY KEY (adapter_id, day));
+        CREATE TABLE last_counters (boot_id TEXT NOT NULL, readings BLOB NOT NULL);
+        INSERT INTO schema_version VALUES (1);
+        INSERT INTO adapters VALUES (1, 'eth0', '02-0A-BC-3D-EF-01', ''),
+                                    (2, 'wlan0', '02-0A-BC-3D-EF-01', ''),
+                                    (3, 'wlan0', '02-0A-BC-3D-EF-02', '');
+        INSERT INTO days VALUES (1, '2026-12-11', 77, 7);
+        -- adapter id (64 bits), interface index, in, out (32 bits each), little-endian
+        INSERT INTO last_counters VALUES ('boot-1',
+            X'0100000000000000' || X'02000000' || X'E8030000' || X'64000000' ||
+            X'0200000000000000' || X'05000000' || X'10270000' || X'00000000' ||
+            X'0300000000000000' || X'05000000' || X'20270000' || X'00000000');
+    )sql";
+    ASSERT_EQ(sqlite3_exec(db, firstLayout, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    auto history = open();
+    ASSERT_TRUE(history->writing()) << history->message();
+    EXPECT_EQ(queryInt(file(), "SELECT version FROM schema_version"), 2);
+    EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM sqlite_schema WHERE name = 'last_counters'"),
+              0);
+    cycle(*history,
+          {adapterRow(Eth0, u"eth0", MacA, 1500, 150), adapterRow(5, u"wlan0", MacA, 10'500, 0)});
+    history->flush();
+    EXPECT_EQ(readDays(file()),
+              (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-11", 77, 7},
+                                   {"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 500, 50}}));
+}
+
 TEST_F(HistoryTest, ASecondInstanceReadsAndTakesOverWhenTheFirstEnds)
 {
     auto first = open();
