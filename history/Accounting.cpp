@@ -80,12 +80,12 @@ std::uint64_t counterDifference(std::uint64_t last, std::uint64_t now, bool wide
     if (now >= last)
         return now - last;
     const std::uint64_t wrapped = (std::uint64_t{1} << 32) - last + now;
-    const auto ms = std::max<std::int64_t>(elapsed.value_or(std::chrono::seconds(1)).count(), 0);
-    const std::uint64_t seconds =
-        std::max<std::uint64_t>((static_cast<std::uint64_t>(ms) + 999) / 1000, 1);
+    const auto ms = static_cast<std::uint64_t>(
+        std::max<std::int64_t>(elapsed.value_or(std::chrono::seconds(1)).count(), 1000));
     const std::uint64_t perSecond =
         speed != 0 ? saturatedProduct(speed / 8, SpeedMargin) : UnknownSpeedBytesPerSecond;
-    return wrapped > saturatedProduct(perSecond, seconds) ? now : wrapped;
+    const std::uint64_t ceiling = saturatedProduct(perSecond, ms) / 1000;
+    return wrapped > ceiling ? now : wrapped;
 }
 
 void Adapter::add(int day, Amount amount)
