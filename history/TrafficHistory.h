@@ -77,8 +77,11 @@ public:
     // One poll cycle's snapshot, with the table's 32-bit octet counters and its link speeds.
     // Writes a batch when the last one is a batch interval old.
     void feed(std::span<const MIB_IFROW> rows);
-    // The same for readings that a table with 64-bit counters gives (CounterReading::wide):
-    // a platform that has such a table hands its rows here instead, one reading per interface.
+    // The same for readings that a table with 64-bit counters gives: a platform that has such a
+    // table (GetIfTable2's rows) hands one CounterReading per interface here instead of feed(),
+    // with `wide` set, the name as UTF-16, the address bytes, the description as UTF-8 (only read
+    // when the interface goes to another adapter) and the speed in bits per second. A reading
+    // below the last one of a wide counter is then a restart of that counter, never a wrap.
     void feedReadings(std::span<const CounterReading> readings);
     // Writes what is held in memory now, in one transaction; true when nothing is left unwritten.
     bool flush();
