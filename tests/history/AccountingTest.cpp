@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 
 #include <sqlite3.h>
@@ -265,6 +266,39 @@ TEST_F(HistoryTest, TotalsGoPast32Bits)
     EXPECT_EQ(readDays(file()),
               (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", total, total}}));
     EXPECT_EQ(history->tablesFor(Eth0)->monthTotal, (Amount{total, total}));
+}
+
+// A table with 64-bit counters (GetIfTable2's) needs no guess: any step forward is traffic, and
+// a reading below the last one a counter that started again, within a run and across one.
+TEST_F(HistoryTest, SixtyFourBitReadingsCountEveryStepAndRestartsFromTheirNewReading)
+{
+    const std::array<UCHAR, 6> mac{0x02, 0x0A, 0xBC, 0x3D, 0xEF, 0x01};
+    const auto reading = [&mac](std::uint64_t in) {
+        return std::vector{history::CounterReading{Eth0, u"eth0", mac, "", in, 2 * in, true, 0}};
+    };
+    constexpr std::uint64_t Step = 15ull << 30;  // 15 GiB a second
+    {
+        auto history = open();
+        history->feedReadings(reading(0));
+        for (std::uint64_t i = 1; i <= 4; ++i) {
+            advance(seconds(1));
+            history->feedReadings(reading(i * Step));
+        }
+        advance(seconds(1));
+        history->feedReadings(reading(1000));  // started again
+    }
+    advance(seconds(5));
+    auto history = open();
+    history->feedReadings(reading(5000));
+    history->flush();
+    const std::uint64_t rx = 4 * Step + 1000 + 4000;
+    EXPECT_EQ(readDays(file()),
+              (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", rx, 2 * rx}}));
+    history.reset();
+    history = open();
+    history->feedReadings(reading(700));  // started again while no run counted
+    history.reset();
+    EXPECT_EQ(readDays(file()).front().rx, rx + 700);
 }
 
 TEST_F(HistoryTest, BatchesAtMostOnceABatchIntervalAndAtTheEnd)
