@@ -139,12 +139,15 @@ void Accounting::count(std::span<const CounterReading> readings, int day, std::i
     for (const CounterReading& reading : readings) {
         auto [at, first] = interfaces_.try_emplace(reading.index);
         Interface& interface = at->second;
-        if (first || interface.name != reading.name ||
-            !std::equal(interface.address.begin(), interface.address.end(), reading.address.begin(),
-                        reading.address.end())) {
+        const std::size_t addressLength =
+            std::min<std::size_t>(reading.address.size(), MAXLEN_PHYSADDR);
+        if (first || interface.name != reading.name || interface.addressLength != addressLength ||
+            !std::equal(reading.address.begin(), reading.address.begin() + addressLength,
+                        interface.address.begin())) {
             interface.holder = &adapterFor(reading);
             interface.name.assign(reading.name);
-            interface.address.assign(reading.address.begin(), reading.address.end());
+            std::copy_n(reading.address.begin(), addressLength, interface.address.begin());
+            interface.addressLength = addressLength;
         }
         std::optional<InterfaceReading> last;
         if (!first) {

@@ -9,6 +9,7 @@
 // reading: an adapter that changes its address and back never reuses a reading of its own, so
 // nothing is counted twice and nothing is lost across address changes, renames and restarts.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -143,7 +144,8 @@ private:
     struct Interface {
         Adapter* holder = nullptr;
         std::u16string name;
-        std::vector<UCHAR> address;
+        std::array<UCHAR, MAXLEN_PHYSADDR> address{};
+        std::size_t addressLength = 0;
         InterfaceReading last;
     };
 
