@@ -139,15 +139,14 @@ void Accounting::count(std::span<const CounterReading> readings, int day, std::i
     for (const CounterReading& reading : readings) {
         auto [at, first] = interfaces_.try_emplace(reading.index);
         Interface& interface = at->second;
-        const std::size_t addressLength =
-            std::min<std::size_t>(reading.address.size(), MAXLEN_PHYSADDR);
-        if (first || interface.name != reading.name || interface.addressLength != addressLength ||
-            !std::equal(reading.address.begin(), reading.address.begin() + addressLength,
-                        interface.address.begin())) {
+        const std::span<const UCHAR> address =
+            reading.address.first(std::min<std::size_t>(reading.address.size(), MAXLEN_PHYSADDR));
+        if (first || interface.name != reading.name || interface.addressLength != address.size() ||
+            !std::equal(address.begin(), address.end(), interface.address.begin())) {
             interface.holder = &adapterFor(reading);
             interface.name.assign(reading.name);
-            std::copy_n(reading.address.begin(), addressLength, interface.address.begin());
-            interface.addressLength = addressLength;
+            std::copy(address.begin(), address.end(), interface.address.begin());
+            interface.addressLength = address.size();
         }
         std::optional<InterfaceReading> last;
         if (!first) {
