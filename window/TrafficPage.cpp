@@ -19,15 +19,6 @@ constexpr QRect DescriptionPlace(8, 32, 272, 20);
 constexpr QRect MACAddressPlace(286, 32, 103, 20);
 constexpr QRect SpeedPlace(393, 32, 73, 19);
 
-// A value equal to the one on show is no change and is not written again: a line edit given its
-// own text anew would move its cursor to the end, scrolling a long value's start out of view and
-// dropping what the user has selected to copy.
-void writeValue(QLineEdit* edit, const QString& text)
-{
-    if (edit->text() != text)
-        edit->setText(text);
-}
-
 std::string formatBitRate(std::uint64_t rate, const TFormatSettings& settings)
 {
     return FormatBitRate(static_cast<DWORD>(rate), settings);

@@ -56,6 +56,28 @@ TEST(HistoryTextTest, PlainTextHasATablePerAdapterWithFormattedAmounts)
               "No history yet: /x does not exist\n");
 }
 
+// An interface name may hold any byte but '/' and NUL: one with an escape sequence must not
+// retitle or reprogram the terminal that shows it.
+TEST(HistoryTextTest, PlainTextShowsControlCharactersFromTheSystemAsEscapes)
+{
+    auto adapters = sample();
+    adapters.resize(1);
+    adapters[0].adapter.name = "e\x1b]0;x\a";
+    adapters[0].description = "Realtek\x9b\r\nfake line";
+    const std::string text = history::historyText(adapters, "cannot open /tmp/\x1b[2J", english);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_EQ(text.find('\a'), std::string::npos);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(text.rfind("cannot open /tmp/\\x1b[2J\n\n"
+                         "e\\x1b]0;x\\x07  02-0A-BC-3D-EF-01  Realtek\\x9b\\x0d\\x0afake line\n",
+                         0),
+              0u)
+        << text;
+    // The JSON form escapes them as JSON does.
+    const auto json = nlohmann::json::parse(history::historyJson(adapters, ""));
+    EXPECT_EQ(json["adapters"][0]["name"], "e\x1b]0;x\a");
+}
+
 TEST(HistoryTextTest, JsonCarriesBytesAndStaysValidForAnyText)
 {
     auto adapters = sample();
@@ -77,6 +99,35 @@ TEST(HistoryTextTest, JsonCarriesBytesAndStaysValidForAnyText)
     EXPECT_EQ(json["adapters"][1]["description"],
               "quote \" back\\slash \x01 bad \xEF\xBF\xBD\xEF\xBF\xBD end");
     EXPECT_EQ(nlohmann::json::parse(history::historyJson({}, ""))["adapters"].size(), 0u);
+}
+
+TEST(HistoryTextTest, TerminalSafeTextShowsControlsAndBadBytesAsEscapes)
+{
+    struct Case {
+        std::string_view in;
+        std::string_view out;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"eth0", "eth0"},
+        {"以太网 2 (中文)", "以太网 2 (中文)"},
+        {"e\x1b]0;x\a", "e\\x1b]0;x\\x07"},
+        {std::string_view("a\0b", 3), "a\\x00b"},
+        {"tab\tnl\ncr\r", "tab\\x09nl\\x0acr\\x0d"},
+        {"del\x7f", "del\\x7f"},
+        {"back\\slash", "back\\\\slash"},
+        {"\\x1b", "\\\\x1b"},  // a literal backslash-x stays unlike an escaped ESC
+        {"csi\xC2\x9B[2J", "csi\\xc2\\x9b[2J"},
+        {"nel\xC2\x85", "nel\\xc2\\x85"},
+        {"nbsp\xC2\xA0é", "nbsp\xC2\xA0é"},
+        {"bad\xFF\xC3", "bad\\xff\\xc3"},
+        {"overlong\xC0\xAF", "overlong\\xc0\\xaf"},
+        {"surrogate\xED\xA0\x80", "surrogate\\xed\\xa0\\x80"},
+        {"cut\xE4\xB8", "cut\\xe4\\xb8"},
+        {"emoji \xF0\x9F\x98\x80", "emoji \xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(history::terminalSafe(c.in), c.out) << c.in;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QTabBar>
 #include <QTableWidget>
@@ -194,6 +195,35 @@ TEST_F(HistoryPageTest, SaysWhyThereIsNoHistoryAndTheWindowGoesOn)
     EXPECT_EQ(form->tsHistory->gridDays->rowCount(), 0);
     EXPECT_TRUE(form->Timer->Enabled());
     EXPECT_EQ(form->CurrentTraffic->TotalIn, 100u);
+}
+
+// Another program changes the file under the window so that it cannot be read: the page shows no
+// tables rather than the part it could read, and says why.
+TEST_F(HistoryPageTest, AFileThatCannotBeReadShowsNoTablesAndSaysWhy)
+{
+    start();
+    plug(1, u'a');
+    cycle();
+    row(1).dwInOctets += 4096;
+    cycle();
+    form.reset();
+    start();
+    cycle();
+    showPage(form->tsHistory);
+    ASSERT_EQ(form->tsHistory->ledMonthIn->text(), bytes(4096));
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "history.sqlite3").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "ALTER TABLE days RENAME TO kept_days", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(other);
+    cycle();
+    const QString message = form->tsHistory->lblHistoryMessage->text();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("History cannot be read: ")))
+        << message.toStdString();
+    EXPECT_EQ(form->tsHistory->gridDays->rowCount(), 0);
+    EXPECT_EQ(form->tsHistory->ledMonthIn->text(), QString());
 }
 
 TEST_F(HistoryPageTest, AWindowWithoutHistorySaysSo)
