@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build folder into a temporary folder and checks it: the files it
-# holds (and nothing else), its control fields, and its desktop entry and metainfo as a desktop would
-# read them. Changes nothing outside the temporary folder.
+# holds (and nothing else), its control fields, its desktop entry and metainfo as a desktop would
+# read them, its manual page, copyright and changelogs, and what lintian finds in it (any error or
+# warning fails). Changes nothing outside the temporary folder.
 #
 #   check-package.sh <cpack> <build folder> <version> <packaging source folder> "<icon sizes>"
 #
@@ -12,7 +13,8 @@ cpack=$1 build=$2 version=$3 source=$4 sizes=$5
 app_id=example.brisvale.Brisvale
 
 missing=()
-for tool in dpkg-deb dpkg-shlibdeps dpkg-architecture desktop-file-validate appstreamcli file readelf; do
+for tool in dpkg-deb dpkg-shlibdeps dpkg-architecture desktop-file-validate appstreamcli file readelf \
+  lintian man python3; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -50,6 +52,10 @@ expected=(
   ./usr/bin/brisvale
   "./usr/share/applications/$app_id.desktop"
   "./usr/share/metainfo/$app_id.metainfo.xml"
+  ./usr/share/man/man1/brisvale.1.gz
+  ./usr/share/doc/brisvale/copyright
+  ./usr/share/doc/brisvale/changelog.gz
+  ./usr/share/doc/brisvale/changelog.Debian.gz
 )
 for size in $sizes; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
@@ -119,12 +125,8 @@ done
 [ "$icons_ok" = 1 ] && pass "icons are PNG of their folders' sizes: $sizes"
 
 # The packaged icons must still be the ones drawn from the window's pictures.
-if command -v python3 >/dev/null; then
-  python3 "$source/icons/make-icons.py" --check "$root/usr/share/icons" \
-    && pass "icons match the window's pictures" || fail "icons differ from the window's pictures"
-else
-  echo "note: no python3, icons not compared with the window's pictures"
-fi
+python3 "$source/icons/make-icons.py" --check "$root/usr/share/icons" \
+  && pass "icons match the window's pictures" || fail "icons differ from the window's pictures"
 
 program=$root/usr/bin/brisvale
 file -b "$program" | grep -q "^ELF .* executable" \
@@ -134,6 +136,41 @@ readelf -d "$program" | grep -E 'R(UN)?PATH' && fail "program carries a library 
 # The source folder's copies are what got packaged.
 cmp -s "$source/$app_id.desktop" "$desktop" || fail "packaged desktop entry differs from the source"
 cmp -s "$source/$app_id.metainfo.xml" "$metainfo" || fail "packaged metainfo differs from the source"
+
+# The manual page as man renders it, against the packaged program's --help.
+python3 "$source/check-manpage.py" "$program" "$root/usr/share/man/man1/brisvale.1.gz" \
+  && pass "manual page matches --help" || fail "manual page"
+
+# The copyright file names the licence the metainfo names; the changelogs' newest version is the
+# one the program prints.
+doc=$root/usr/share/doc/brisvale
+license=$(sed -n 's|.*<project_license>\(.*\)</project_license>.*|\1|p' "$metainfo")
+grep -q -x "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" "$doc/copyright" \
+  && pass "copyright is machine-readable" || fail "copyright lacks the machine-readable Format line"
+copyright_licenses=$(sed -n 's/^License: //p' "$doc/copyright" | sort -u)
+[ -n "$license" ] && [ "$copyright_licenses" = "$license" ] && pass "copyright's licence is $license" \
+  || fail "copyright's licence '$copyright_licenses', the metainfo's '$license'"
+printed=$(QT_QPA_PLATFORM=offscreen "$program" --version)
+[ "$printed" = "Brisvale $version" ] && pass "program prints version $version" \
+  || fail "program prints '$printed', expected 'Brisvale $version'"
+debian_version=$(zcat "$doc/changelog.Debian.gz" | dpkg-parsechangelog -l - -S Version 2>&1)
+[ "$debian_version" = "$version" ] && pass "changelog.Debian's newest version is $version" \
+  || fail "changelog.Debian's newest version: $debian_version"
+zcat "$doc/changelog.gz" | head -n 1 | grep -q -x "Brisvale $version (.*)" \
+  && pass "changelog's newest version is $version" \
+  || fail "changelog's first line: $(zcat "$doc/changelog.gz" | head -n 1)"
+
+# What a Debian packager would see first: no error or warning, and no info tag that the README's
+# packaging section does not explain.
+lintian --tag-display-limit 0 --display-info --fail-on error,warning "$deb" >"$work/lintian" 2>&1
+lintian_status=$?
+grep -v 'running with root privileges is not recommended' "$work/lintian"
+[ "$lintian_status" -eq 0 ] && pass "lintian finds no error or warning" \
+  || fail "lintian (status $lintian_status)"
+for tag in $(sed -n 's/^I: brisvale: \([a-z0-9.+-]*\).*/\1/p' "$work/lintian" | sort -u); do
+  grep -q -F "\`$tag\`" "$source/../README.md" && pass "lintian's info tag $tag is explained in the README" \
+    || fail "lintian's info tag $tag is new: fix it, or say in the README's packaging section why it stays"
+done
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"

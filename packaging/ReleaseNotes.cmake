@@ -1,0 +1,107 @@
+# The program's changelogs, made from the releases in its AppStream metainfo (newest first, each
+# with its version, date and one paragraph of notes), whose newest release must be the project's
+# version: so --version, the package, the manual page and both changelogs say the same.
+#
+#   brisvale_release_notes(<metainfo> <debian changelog out> <upstream changelog out> <date var>)
+#
+# writes the Debian changelog (dpkg's format) and the upstream one (plain text), and sets <date var>
+# to the newest release's date, YYYY-MM-DD.
+
+# The day of the week of a date, "Mon" to "Sun" (Sakamoto's method).
+function(brisvale_weekday year month day out)
+  set(month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+  set(names Sun Mon Tue Wed Thu Fri Sat)
+  math(EXPR index "${month} - 1")
+  list(GET month_offsets ${index} offset)
+  math(EXPR y "${year}")
+  if(index LESS 2)
+    math(EXPR y "${y} - 1")
+  endif()
+  math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${day}) % 7")
+  list(GET names ${weekday} name)
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
+# `text` folded into lines of at most `width` characters, each begun with `indent` (the first one
+# with `first`).
+function(brisvale_fold text first indent width out)
+  string(REGEX MATCHALL "[^ ]+" words "${text}")
+  set(result "")
+  set(line "${first}")
+  set(empty TRUE)
+  foreach(word IN LISTS words)
+    string(LENGTH "${line} ${word}" length)
+    if(NOT empty AND length GREATER width)
+      string(APPEND result "${line}\n")
+      set(line "${indent}${word}")
+    elseif(empty)
+      set(line "${line}${word}")
+    else()
+      set(line "${line} ${word}")
+    endif()
+    set(empty FALSE)
+  endforeach()
+  string(APPEND result "${line}\n")
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+function(brisvale_release_notes metainfo debian upstream date_var)
+  file(READ ${metainfo} xml)
+  # A semicolon in the notes would split CMake's lists.
+  string(ASCII 31 semicolon)
+  string(REPLACE ";" "${semicolon}" xml "${xml}")
+  set(release_pattern
+    "<release version=\"([^\"]+)\" date=\"([0-9]+)-([0-9]+)-([0-9]+)\">[ \t\r\n]*<description>[ \t\r\n]*<p>([^<]+)</p>[ \t\r\n]*</description>")
+  string(REGEX MATCHALL "${release_pattern}" releases "${xml}")
+  string(REGEX MATCHALL "<release[ >]" all_releases "${xml}")
+  list(LENGTH releases count)
+  list(LENGTH all_releases all_count)
+  if(count EQUAL 0 OR NOT count EQUAL all_count)
+    message(FATAL_ERROR "Each <release> in ${metainfo} needs its version, its date (YYYY-MM-DD) and "
+      "one paragraph of notes, for the changelogs: ${count} of ${all_count} have them")
+  endif()
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  set(debian_text "")
+  set(upstream_text "")
+  set(newest "")
+  foreach(release IN LISTS releases)
+    string(REGEX MATCH "${release_pattern}" _ "${release}")
+    set(version ${CMAKE_MATCH_1})
+    set(year ${CMAKE_MATCH_2})
+    set(month ${CMAKE_MATCH_3})
+    set(day ${CMAKE_MATCH_4})
+    string(REGEX REPLACE "[ \t\r\n]+" " " notes "${CMAKE_MATCH_5}")
+    string(STRIP "${notes}" notes)
+    # The XML's character entities, &amp; last.
+    foreach(entity lt:< gt:> quot:\" apos:')
+      string(REGEX MATCH "^([a-z]+):(.*)$" _ "${entity}")
+      string(REPLACE "&${CMAKE_MATCH_1}${semicolon}" "${CMAKE_MATCH_2}" notes "${notes}")
+    endforeach()
+    string(REPLACE "&amp${semicolon}" "&" notes "${notes}")
+    if(newest STREQUAL "")
+      set(newest ${year}-${month}-${day})
+      if(NOT version STREQUAL PROJECT_VERSION)
+        message(FATAL_ERROR "The newest release in ${metainfo} is ${version}, the project's version "
+          "is ${PROJECT_VERSION}: add a <release version=\"${PROJECT_VERSION}\"> with its date and notes")
+      endif()
+    endif()
+    brisvale_weekday(${year} ${month} ${day} weekday)
+    math(EXPR month_index "${month} - 1")
+    list(GET months ${month_index} month_name)
+    brisvale_fold("${notes}" "  * " "    " 78 debian_notes)
+    string(REPLACE "${semicolon}" ";" debian_notes "${debian_notes}")
+    string(APPEND debian_text "brisvale (${version}) unstable; urgency=medium\n\n${debian_notes}\n"
+      " -- ${CPACK_PACKAGE_CONTACT}  ${weekday}, ${day} ${month_name} ${year} 12:00:00 +0000\n\n")
+    brisvale_fold("${notes}" "  " "  " 78 upstream_notes)
+    string(REPLACE "${semicolon}" ";" upstream_notes "${upstream_notes}")
+    string(APPEND upstream_text "Brisvale ${version} (${year}-${month}-${day})\n\n${upstream_notes}\n")
+  endforeach()
+  string(STRIP "${debian_text}" debian_text)
+  string(STRIP "${upstream_text}" upstream_text)
+  # Written only when they change, so that they are not compressed again at every configure.
+  file(WRITE ${debian}.new "${debian_text}\n")
+  file(WRITE ${upstream}.new "${upstream_text}\n")
+  configure_file(${debian}.new ${debian} COPYONLY)
+  configure_file(${upstream}.new ${upstream} COPYONLY)
+  set(${date_var} ${newest} PARENT_SCOPE)
+endfunction()
