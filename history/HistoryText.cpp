@@ -1,5 +1,6 @@
 #include "HistoryText.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "TrafficUnit.h"
@@ -46,7 +47,7 @@ void appendTable(std::string& out, const char* periodCaption, const std::vector<
 }
 
 // Length of the valid UTF-8 sequence at the start of the text, 0 when there is none.
-std::size_t utf8Sequence(const std::string& text, std::size_t at)
+std::size_t utf8Sequence(std::string_view text, std::size_t at)
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
@@ -118,7 +119,37 @@ void appendRows(std::string& out, const char* periodKey, const std::vector<Perio
     out += ']';
 }
 
+void appendEscape(std::string& out, unsigned char byte)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    out += "\\x";
+    out += Hex[byte >> 4];
+    out += Hex[byte & 0x0F];
+}
+
 }  // namespace
+
+std::string terminalSafe(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = c < 0x80 ? 1 : utf8Sequence(utf8, i);
+        const std::size_t step = std::max<std::size_t>(length, 1);
+        // U+0080..U+009F are C1 controls, which some terminals obey as ESC sequences.
+        const bool c1 = c == 0xC2 && length == 2 && static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c < 0x20 || c == 0x7F || length == 0 || c1)
+            for (std::size_t k = 0; k < step; ++k)
+                appendEscape(out, static_cast<unsigned char>(utf8[i + k]));
+        else
+            out.append(utf8.substr(i, length));
+        i += step;
+    }
+    return out;
+}
 
 std::string historyText(const std::vector<AdapterTables>& adapters, const std::string& message,
                         const TFormatSettings& settings)

@@ -2,12 +2,19 @@
 // The history's tables as text for a terminal and as JSON for scripts (`brisvale --history`).
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "RegionalSettings.h"
 #include "TrafficHistory.h"
 
 namespace brisvale::history {
+
+// Text from the system (an interface name, a description) made safe to write to a terminal:
+// C0 controls, DEL, C1 controls (U+0080..U+009F) and bytes that are not valid UTF-8 become
+// visible escapes such as `\x1b` (one per byte), and a backslash becomes `\\` so that an
+// escape cannot be forged; every other character (Chinese included) stays as it is.
+std::string terminalSafe(std::string_view utf8);
 
 // Per adapter: its name, address and description, the current month's total, then the days
 // and the months, newest first, with amounts as FormatBytes texts. The message, when there is

@@ -79,5 +79,34 @@ TEST(HistoryTextTest, JsonCarriesBytesAndStaysValidForAnyText)
     EXPECT_EQ(nlohmann::json::parse(history::historyJson({}, ""))["adapters"].size(), 0u);
 }
 
+TEST(HistoryTextTest, TerminalSafeTextShowsControlsAndBadBytesAsEscapes)
+{
+    struct Case {
+        std::string_view in;
+        std::string_view out;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"eth0", "eth0"},
+        {"以太网 2 (中文)", "以太网 2 (中文)"},
+        {"e\x1b]0;x\a", "e\\x1b]0;x\\x07"},
+        {std::string_view("a\0b", 3), "a\\x00b"},
+        {"tab\tnl\ncr\r", "tab\\x09nl\\x0acr\\x0d"},
+        {"del\x7f", "del\\x7f"},
+        {"back\\slash", "back\\\\slash"},
+        {"\\x1b", "\\\\x1b"},  // a literal backslash-x stays unlike an escaped ESC
+        {"csi\xC2\x9B[2J", "csi\\xc2\\x9b[2J"},
+        {"nel\xC2\x85", "nel\\xc2\\x85"},
+        {"nbsp\xC2\xA0é", "nbsp\xC2\xA0é"},
+        {"bad\xFF\xC3", "bad\\xff\\xc3"},
+        {"overlong\xC0\xAF", "overlong\\xc0\\xaf"},
+        {"surrogate\xED\xA0\x80", "surrogate\\xed\\xa0\\x80"},
+        {"cut\xE4\xB8", "cut\\xe4\\xb8"},
+        {"emoji \xF0\x9F\x98\x80", "emoji \xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(history::terminalSafe(c.in), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace brisvale::testing
