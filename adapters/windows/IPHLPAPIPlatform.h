@@ -5,4 +5,6 @@
 // winsock2.h first: windows.h alone would pull in the older winsock.h, which clashes with it.
 #include <winsock2.h>
 #include <windows.h>
+// ws2ipdef.h before iphlpapi.h: the 64-bit interface table's calls are declared only with it.
+#include <ws2ipdef.h>
 #include <iphlpapi.h>

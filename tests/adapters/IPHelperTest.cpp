@@ -52,6 +52,55 @@ TEST_F(SnapshotTest, CopiesEveryRowWholeInPlatformOrderAndReplacesOldContents)
     EXPECT_EQ(calls[1].order, 0);
 }
 
+// A 64-bit row with every field set to a value of its own, so that a field lost or moved shows.
+MIB_IF_ROW2 richRow2(NET_IFINDEX index)
+{
+    MIB_IF_ROW2 row{};
+    auto* bytes = reinterpret_cast<unsigned char*>(&row);
+    for (std::size_t i = 0; i < sizeof row; ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7 + index);
+    row.InterfaceIndex = index;
+    row.InterfaceLuid.Value = 0x0006'0000'0000'0000u | (ULONG64{index} << 24);
+    setText(row.Alias, "eth-wide");
+    setText(row.Description, "Wide adapter");
+    row.ReceiveLinkSpeed = 100'000'000'000u;
+    row.TransmitLinkSpeed = 25'000'000'000u;
+    row.InOctets = 0x1'2345'6789u * index;  // past 2^32
+    row.OutOctets = 0xFFFF'FFFF'FFFF'FFF0u;
+    return row;
+}
+
+TEST_F(SnapshotTest, WideTableCopiesEveryRowWholeAndReleasesThePlatformsTable)
+{
+    ifTable2().rows = {richRow2(7), richRow2(2), richRow2(5)};
+    TMIBIf2Array array(5, richRow2(99));
+
+    EXPECT_TRUE(GetIfTable2Array(array));
+
+    ASSERT_EQ(array.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(std::memcmp(&array[i], &ifTable2().rows[i], sizeof(MIB_IF_ROW2)), 0) << "row " << i;
+    EXPECT_EQ(array[0].InOctets, 0x1'2345'6789u * 7);
+    EXPECT_EQ(array[2].ReceiveLinkSpeed, 100'000'000'000u);
+    EXPECT_EQ(ifTable2().tableCalls, 1u);
+    EXPECT_EQ(ifTable2().tablesOut, 0u) << "the platform's table was not released";
+}
+
+TEST_F(SnapshotTest, WideTableThatCannotBeReadOrIsEmptyLeavesTheArrayAsItWas)
+{
+    const TMIBIf2Array before(2, richRow2(4));
+    TMIBIf2Array array = before;
+    ifTable2().tableScript = {ERROR_NOT_ENOUGH_MEMORY, ERROR_GEN_FAILURE};
+    EXPECT_FALSE(GetIfTable2Array(array));
+    EXPECT_FALSE(GetIfTable2Array(array));
+    // The script is spent: the live table, which has no rows.
+    EXPECT_FALSE(GetIfTable2Array(array));
+    ASSERT_EQ(array.size(), before.size());
+    EXPECT_EQ(std::memcmp(array.data(), before.data(), sizeof(MIB_IF_ROW2) * before.size()), 0);
+    EXPECT_EQ(ifTable2().tableCalls, 3u);
+    EXPECT_EQ(ifTable2().tablesOut, 0u);
+}
+
 TEST_F(SnapshotTest, AddressSnapshotAsksForSortedRowsAndKeepsTheirOrder)
 {
     addrTable().rows = {makeAddrRow(3, 10, 0, 0, 5), makeAddrRow(1, 127, 0, 0, 1),
