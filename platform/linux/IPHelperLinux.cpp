@@ -31,6 +31,7 @@
 #include "FileDescriptor.h"
 #include "IPHLPAPI.h"
 #include "IfRows.h"
+#include "InterfaceReading.h"
 #include "LinkDetails.h"
 #include "Rtnetlink.h"
 
@@ -85,6 +86,7 @@ struct KeptInterfaces {
     // Whether the rows, read at readAt, may answer the next fill call.
     bool kept = false;
     Clock::time_point readAt;
+    Clock::time_point failedAt;  // of the last reading that failed
 };
 
 struct KeptAddresses {
@@ -275,8 +277,12 @@ DWORD interfaceTable(PMIB_IFTABLE table, PULONG size, BOOL order)
         // the fill call after this size call to read again and find the table grown; so such a
         // reading is taken again, a few times at most, until one sees the links at rest.
         for (int reading = 1;; ++reading) {
-            if (!readInterfaces(state))
+            if (!readInterfaces(state)) {
+                // A failed reading may have left the links half made: no call may answer from it.
+                kept.readAt = {};
+                kept.failedAt = Clock::now();
                 return ERROR_GEN_FAILURE;
+            }
             kept.readAt = Clock::now();
             if (!state.noteChanges() || reading == ReadingsUntilAtRest)
                 break;
@@ -329,6 +335,35 @@ DWORD addressTable(PMIB_IPADDRTABLE table, PULONG size, BOOL)
 }
 
 }  // namespace
+
+// ---- The hook of the 64-bit interface table (IfTable2Linux.cpp) ----
+
+bool withInterfaceReading(const std::function<void(const InterfaceReading&)>& use)
+{
+    ThreadState* state = &threadState(false);
+    const auto young = [](const KeptInterfaces& kept) {
+        return kept.readAt != Clock::time_point{} && Clock::now() - kept.readAt < ReuseWindow &&
+               kept.details.size() == kept.links.links.size();
+    };
+    if (!young(state->interfaces)) {
+        // A reading that just failed is not tried again at once: the poll cycle whose snapshot
+        // failed reads the kernel no second time for its detail view.
+        if (Clock::now() - state->interfaces.failedAt < ReuseWindow)
+            return false;
+        state = &threadState();
+        state->noteChanges();
+        KeptInterfaces& kept = state->interfaces;
+        if (!readInterfaces(*state)) {
+            kept.readAt = {};
+            kept.failedAt = Clock::now();
+            return false;
+        }
+        kept.readAt = Clock::now();
+    }
+    const KeptInterfaces& kept = state->interfaces;
+    use(InterfaceReading{kept.links.links, kept.details});
+    return true;
+}
 
 }  // namespace brisvale::platform
 
