@@ -28,9 +28,18 @@ void writeValue(QLineEdit* edit, const QString& text)
         edit->setText(text);
 }
 
-std::string formatBitRate(std::uint64_t rate, const TFormatSettings& settings)
+// The adapter's receive speed from its row of the 64-bit table, which holds the whole of it;
+// the record's 32-bit speed where there is no such row. One row is asked for, not the table, and
+// only while the adapter is present: a departed adapter's index may name another one by now.
+std::uint64_t linkSpeedOf(const TTraffic& record)
 {
-    return FormatBitRate(static_cast<DWORD>(rate), settings);
+    if (record.Connected) {
+        MIB_IF_ROW2 row{};
+        row.InterfaceIndex = record.InterfaceIndex;
+        if (GetIfEntry2(&row) == NO_ERROR)
+            return row.ReceiveLinkSpeed;
+    }
+    return record.Speed;
 }
 
 }  // namespace
@@ -46,7 +55,7 @@ const QString& TFigureText::Of(std::uint64_t shown)
     return text;
 }
 
-TTrafficPage::TTrafficPage(QWidget* parent) : TPage(parent, "tsTraffic"), speedText(formatBitRate)
+TTrafficPage::TTrafficPage(QWidget* parent) : TPage(parent, "tsTraffic"), speedText(FormatBitRate)
 {
     TrafficTabs = named(new TTabSet(this), "TrafficTabs");
     TrafficTabs->setFont(sansSerif11());
@@ -119,7 +128,7 @@ void TTrafficPage::ShowRecord(const TTraffic* record)
     }
     writeValue(ledAdapterDescription, SystemText(record->Description));
     writeValue(ledMACAddress, SystemText(record->MACAddress));
-    writeValue(ledSpeed, speedText.Of(record->Speed));
+    writeValue(ledSpeed, speedText.Of(linkSpeedOf(*record)));
     writeValue(ledOctInSec, inPerSecText.Of(record->InPerSec));
     writeValue(ledPeakINSec, peakInText.Of(record->PeakInSec));
     writeValue(ledAvgINSec, avgInText.Of(record->AvgInSec));
