@@ -28,7 +28,8 @@ std::string utf8Of(const WCHAR (&field)[N])
 std::string hardwareAddress(const MIB_IF_ROW2& row)
 {
     static constexpr char Hex[] = "0123456789ABCDEF";
-    const std::size_t n = std::min<std::size_t>(row.PhysicalAddressLength, IF_MAX_PHYS_ADDRESS_LENGTH);
+    const std::size_t n =
+        std::min<std::size_t>(row.PhysicalAddressLength, IF_MAX_PHYS_ADDRESS_LENGTH);
     std::string text;
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0)
@@ -92,7 +93,8 @@ std::string AdaptersText(const TMIBIf2Array& rows, const TFormatSettings& settin
     using brisvale::history::terminalSafe;
     constexpr std::size_t Columns = 8;
     // Numbers are right-aligned, texts left-aligned; the description, last, is not padded.
-    constexpr std::array<bool, Columns> rightAligned{true, false, false, true, true, true, false, false};
+    constexpr std::array<bool, Columns> RightAligned{true, false, false, true,
+                                                     true, true,  false, false};
     std::vector<std::array<std::string, Columns>> lines;
     lines.push_back({"Index", "Name", "Status", "Speed", "Received", "Sent", "Hardware address",
                      "Description"});
@@ -118,7 +120,7 @@ std::string AdaptersText(const TMIBIf2Array& rows, const TFormatSettings& settin
             if (i + 1 == Columns)
                 out += line[i];
             else
-                out += rightAligned[i] ? padding + line[i] : line[i] + padding;
+                out += RightAligned[i] ? padding + line[i] : line[i] + padding;
         }
         // An empty last column leaves no blanks behind.
         out.erase(out.find_last_not_of(' ') + 1);

@@ -23,10 +23,12 @@ TCommandLine ParseCommandLine(const QStringList& arguments, QTextStream& out, QT
         QStringLiteral("Prints every adapter's traffic per day and month, and ends."));
     const QCommandLineOption adapters(
         QStringLiteral("adapters"),
-        QStringLiteral("Prints the network interfaces with their link speeds and counters, and ends."));
+        QStringLiteral(
+            "Prints the network interfaces with their link speeds and counters, and ends."));
     const QCommandLineOption json(
         QStringLiteral("json"),
-        QStringLiteral("With --history or --adapters: prints JSON, amounts in bytes, speeds in bit/s."));
+        QStringLiteral(
+            "With --history or --adapters: prints JSON, amounts in bytes, speeds in bit/s."));
     parser.addOptions({help, version, history, adapters, json});
 
     const QString program = arguments.isEmpty() ? QStringLiteral("brisvale")

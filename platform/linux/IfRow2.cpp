@@ -68,7 +68,8 @@ void fillIfRow2(const LinkInfo& link, const LinkDetails& details, MIB_IF_ROW2& r
     row.InterfaceIndex = link.index;
     copyUtf16(link.name, row.Alias, IF_MAX_STRING_SIZE + 1);
     copyUtf16(details.description, row.Description, IF_MAX_STRING_SIZE + 1);
-    row.PhysicalAddressLength = static_cast<ULONG>(std::min(link.addressLength, link.address.size()));
+    row.PhysicalAddressLength =
+        static_cast<ULONG>(std::min(link.addressLength, link.address.size()));
     std::memcpy(row.PhysicalAddress, link.address.data(), row.PhysicalAddressLength);
     std::memcpy(row.PermanentPhysicalAddress, link.address.data(), row.PhysicalAddressLength);
     row.Mtu = link.mtu;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "IPHelper.h"
 #include "PlatformDouble.h"
@@ -70,6 +71,13 @@ MIB_IF_ROW2 richRow2(NET_IFINDEX index)
     return row;
 }
 
+// The row's bytes, padding included: a snapshot copies rows whole.
+std::vector<unsigned char> bytesOf(const MIB_IF_ROW2& row)
+{
+    const auto* first = reinterpret_cast<const unsigned char*>(&row);
+    return {first, first + sizeof row};
+}
+
 TEST_F(SnapshotTest, WideTableCopiesEveryRowWholeAndReleasesThePlatformsTable)
 {
     ifTable2().rows = {richRow2(7), richRow2(2), richRow2(5)};
@@ -79,7 +87,7 @@ TEST_F(SnapshotTest, WideTableCopiesEveryRowWholeAndReleasesThePlatformsTable)
 
     ASSERT_EQ(array.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(std::memcmp(&array[i], &ifTable2().rows[i], sizeof(MIB_IF_ROW2)), 0) << "row " << i;
+        EXPECT_EQ(bytesOf(array[i]), bytesOf(ifTable2().rows[i])) << "row " << i;
     EXPECT_EQ(array[0].InOctets, 0x1'2345'6789u * 7);
     EXPECT_EQ(array[2].ReceiveLinkSpeed, 100'000'000'000u);
     EXPECT_EQ(ifTable2().tableCalls, 1u);
@@ -96,7 +104,8 @@ TEST_F(SnapshotTest, WideTableThatCannotBeReadOrIsEmptyLeavesTheArrayAsItWas)
     // The script is spent: the live table, which has no rows.
     EXPECT_FALSE(GetIfTable2Array(array));
     ASSERT_EQ(array.size(), before.size());
-    EXPECT_EQ(std::memcmp(array.data(), before.data(), sizeof(MIB_IF_ROW2) * before.size()), 0);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(bytesOf(array[i]), bytesOf(before[i])) << "row " << i;
     EXPECT_EQ(ifTable2().tableCalls, 3u);
     EXPECT_EQ(ifTable2().tablesOut, 0u);
 }

@@ -76,9 +76,9 @@ void expectBetween(const json& before, const json& printed, const json& after, c
 
 TEST_F(AdaptersKernel, JsonShowsTheInterfacesAsIproute2AndEthtoolSeeThem)
 {
-    for (const char* command : {"link set lo up", "link add va type veth peer name vb",
-                                "link set va up", "link set vb up", "addr add 10.91.0.1/24 dev va",
-                                "addr add 10.91.0.2/24 dev vb"})
+    for (const char* command :
+         {"link set lo up", "link add va type veth peer name vb", "link set va up",
+          "link set vb up", "addr add 10.91.0.1/24 dev va", "addr add 10.91.0.2/24 dev vb"})
         ASSERT_TRUE(ns->ip(command)) << command;
     // Some traffic, if ping is at hand; the comparison holds without it.
     ns->exec("ping -c 2 -i 0.2 -W 1 -I va 10.91.0.2 >/dev/null 2>&1");
@@ -163,7 +163,8 @@ bool sendOverLoopback(const NetNamespace& where, std::uint64_t total)
     const std::vector<char> block(1 << 20, 'x');
     std::uint64_t sent = 0;
     while (sent < total) {
-        const ssize_t n = write(client, block.data(), std::min<std::uint64_t>(block.size(), total - sent));
+        const ssize_t n =
+            write(client, block.data(), std::min<std::uint64_t>(block.size(), total - sent));
         if (n <= 0)
             break;
         sent += static_cast<std::uint64_t>(n);
@@ -194,8 +195,7 @@ TEST_F(AdaptersKernel, ACounterPastFourGiBIsShownWhole)
     // Nothing else runs in the namespace: the text shows the same count as the window writes it.
     const auto bytes = after.at("lo").at("stats64").at("rx").at("bytes").get<std::uint64_t>();
     const std::string text = program("--adapters");
-    EXPECT_NE(text.find(FormatBytes(bytes) + "  " + FormatBytes(bytes)), std::string::npos)
-        << text;
+    EXPECT_NE(text.find(FormatBytes(bytes) + "  " + FormatBytes(bytes)), std::string::npos) << text;
 }
 
 }  // namespace
