@@ -14,7 +14,7 @@ namespace {
 // page). It is not zeroed either, since the fill call overwrites the part that is read.
 class TTableBuffer {
 public:
-    std::byte* Obtain(std::size_t size)
+    std::byte* obtain(std::size_t size)
     {
         // Never null, even for a size of 0: the fill call is always handed a buffer.
         if (block == nullptr || size > capacity) {
@@ -44,7 +44,7 @@ bool snapshot(std::vector<Row>& array, BOOL order, Call call)
         return false;
 
     const ULONG bufferSize = size;
-    std::byte* const buffer = tableBuffer.Obtain(bufferSize);
+    std::byte* const buffer = tableBuffer.obtain(bufferSize);
     if (call(reinterpret_cast<Table*>(buffer), &size, order) != NO_ERROR)
         return false;
     if (bufferSize < offsetof(Table, table))

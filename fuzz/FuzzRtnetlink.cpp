@@ -1,6 +1,7 @@
 // Feeds the rtnetlink dump parser arbitrary datagrams, as the kernel's reply to a link dump, an
 // IPv4 address dump or a statistics dump, and turns whatever it accepts into interface and
-// address rows.
+// address rows. Each datagram is also read as the reader reads it (whether it ends the reply)
+// and as the change watch reads an announcement.
 //
 // Input: one byte of mode (bit 3: statistics dump, else bit 0: address dump, else link dump;
 // bit 1: datagrams at an odd address; bit 2: go on feeding after the end), the dump's sequence
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -54,6 +56,30 @@ void check(bool condition)
         std::abort();
 }
 
+// The code of the message that ends the dump in the datagram (its first NLMSG_DONE or
+// NLMSG_ERROR of the dump's sequence and port), read here on its own: 0 for a NLMSG_DONE
+// without one, none when no such message is whole in the datagram.
+std::optional<int> endCode(std::span<const std::byte> datagram, std::uint32_t sequence,
+                           std::uint32_t port)
+{
+    std::size_t offset = 0;
+    while (datagram.size() - offset >= sizeof(nlmsghdr)) {
+        nlmsghdr header{};
+        std::memcpy(&header, datagram.data() + offset, sizeof header);
+        if (header.nlmsg_len < sizeof header || header.nlmsg_len > datagram.size() - offset)
+            return std::nullopt;
+        if (header.nlmsg_seq == sequence && header.nlmsg_pid == port &&
+            (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR)) {
+            int code = 0;
+            if (header.nlmsg_len >= NLMSG_LENGTH(sizeof code))
+                std::memcpy(&code, datagram.data() + offset + NLMSG_HDRLEN, sizeof code);
+            return code;
+        }
+        offset += std::min<std::size_t>(NLMSG_ALIGN(header.nlmsg_len), datagram.size() - offset);
+    }
+    return std::nullopt;
+}
+
 void makeRows(const DumpParser& parser)
 {
     for (const LinkInfo& link : parser.links) {
@@ -69,10 +95,14 @@ void makeRows(const DumpParser& parser)
         check(row->dwPhysAddrLen <= MAXLEN_PHYSADDR);
         check(row->dwDescrLen <= MAXLEN_IFDESCR);
     }
-    MIB_IFROW row{};
     for (const LinkStats& entry : parser.stats) {
-        setCounters(entry.counters, row);
-        check(row.dwInOctets == static_cast<DWORD>(entry.counters.rxBytes));
+        if (!entry.counters)
+            continue;
+        LinkInfo link;
+        link.counters = *entry.counters;
+        MIB_IFROW row;
+        fillIfRow(link, LinkDetails{}, row);
+        check(row.dwInOctets == static_cast<DWORD>(entry.counters->rxBytes));
     }
     std::vector<AddrInfo> addresses = parser.addresses;
     for (const AddrInfo& address : addresses) {
@@ -104,9 +134,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::byte> datagram(shift + bytes.size());
         if (!bytes.empty())
             std::memcpy(datagram.data() + shift, bytes.data(), bytes.size());
-        progress = parser.feed(std::span(datagram).subspan(shift));
+        const auto received = std::span<const std::byte>(datagram).subspan(shift);
+        progress = parser.feed(received);
+        // The reader stops receiving where endsReply says: never before the parser is done
+        // with the reply, always where it ended.
+        const bool ends = endsReply(received, sequence, port);
+        if (!finished) {
+            if (progress == DumpProgress::More)
+                check(!ends);
+            if (progress == DumpProgress::Done || progress == DumpProgress::Interrupted ||
+                progress == DumpProgress::KernelError)
+                check(ends);
+        }
+        // The same bytes as an announcement: the addresses may always have changed, and a
+        // change of the addresses alone is told by one address message.
+        const TableChanges announced =
+            announcedChanges(received.first(std::min(received.size(), sizeof(nlmsghdr))),
+                             received.size());
+        check(announced.addresses);
+        if (!announced.links) {
+            nlmsghdr header{};
+            std::memcpy(&header, received.data(), sizeof header);
+            check(header.nlmsg_type == RTM_NEWADDR || header.nlmsg_type == RTM_DELADDR);
+            check(header.nlmsg_len <= received.size());
+        }
         if (progress == DumpProgress::KernelError)
             check(parser.error() > 0);
+        // A dump read whole ended with a code of zero: one the kernel ended with an error is
+        // never taken for the table.
+        if (!finished && (progress == DumpProgress::Done || progress == DumpProgress::Interrupted))
+            check(endCode(std::span(datagram).subspan(shift), sequence, port) == 0);
         // Nothing is taken once the dump has ended.
         check(!finished || progress == DumpProgress::Malformed);
         finished = finished || progress == DumpProgress::Done ||

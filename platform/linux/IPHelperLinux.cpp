@@ -33,6 +33,7 @@
 #include "IfRows.h"
 #include "InterfaceReading.h"
 #include "LinkDetails.h"
+#include "ReadingPolicy.h"
 #include "Rtnetlink.h"
 
 namespace brisvale::platform {
@@ -40,15 +41,6 @@ namespace brisvale::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// How often a reading is taken while links keep changing under it, before the last one is used.
-constexpr int ReadingsUntilAtRest = 3;
-
-// Long enough for any caller to obtain its buffer, short enough that counters stay fresh.
-constexpr auto ReuseWindow = std::chrono::milliseconds(500);
-
-// Link dumps interrupted this often in a row give way to asking for the links one by one.
-constexpr int LinkDumpAttempts = 3;
 
 struct NamespaceId {
     dev_t device = 0;
@@ -79,14 +71,10 @@ struct KeptInterfaces {
     DumpParser counters = parserFor(DumpRequest::LinkCounters);
     std::vector<const LinkDetails*> details;  // of each link, from the detail cache
     std::vector<std::uint32_t> byIndex;  // positions of the rows in ascending order of index
-    // False when the links must be dumped again before the next reading.
-    bool linksCurrent = false;
-    // False once the kernel refused a statistics dump (before 4.7): links are dumped each time.
-    bool countersReadable = true;
-    // Whether the rows, read at readAt, may answer the next fill call.
-    bool kept = false;
+    // When the kept links last answered a call, and when a reading last failed: the 64-bit
+    // table's calls answer from a young reading and do not read again right after a failed one.
     Clock::time_point readAt;
-    Clock::time_point failedAt;  // of the last reading that failed
+    Clock::time_point failedAt;
 };
 
 struct KeptAddresses {
@@ -98,21 +86,27 @@ struct KeptAddresses {
 // thread was in when they were made; a thread that moves to another gets new ones.
 struct ThreadState {
     ChangeWatch watch;
+    ReadingPolicy policy{Clock::now()};
     DumpChannel channel;
     LinkDetailCache details{makeSystemProbe()};
     KeptInterfaces interfaces;
     DumpParser addressParser = parserFor(DumpRequest::IPv4Addresses);
     std::optional<KeptAddresses> addresses;
 
-    // Takes in the announced changes; true when the links changed.
-    bool noteChanges()
+    // Takes in what the watch announced. Without a watch nothing is known, so the address dump
+    // answers no later call; the watch is tried again now and then.
+    WatchNews noteChanges()
     {
+        if (!watch.watching() && policy.watchRetryDue(Clock::now()))
+            watch = ChangeWatch();
+        if (!watch.watching()) {
+            addresses.reset();
+            return WatchNews::NoWatch;
+        }
         const TableChanges changes = watch.changes();
         if (changes.addresses)
             addresses.reset();
-        if (changes.links)
-            interfaces.linksCurrent = false;
-        return changes.links;
+        return changes.links ? WatchNews::LinksChanged : WatchNews::Quiet;
     }
 };
 
@@ -137,17 +131,10 @@ ThreadState& threadState(bool look = true)
     return *state;
 }
 
-// Reads the links and makes every row afresh from them, counters included. While links come
-// and go faster than a whole link dump can be read, the interfaces are listed by the shorter
-// statistics dump and their links asked for one by one, which nothing interrupts.
-bool readLinks(ThreadState& state)
+// The kept links, read afresh: their details and their order by index.
+void keepLinks(ThreadState& state)
 {
     KeptInterfaces& kept = state.interfaces;
-    kept.linksCurrent = false;
-    if (!state.channel.dump(DumpRequest::Links, kept.links, LinkDumpAttempts) &&
-        (state.channel.refused() || !state.channel.dump(DumpRequest::LinkCounters, kept.counters) ||
-         !state.channel.linksOneByOne(kept.counters.stats, kept.links)))
-        return false;
     const std::vector<LinkInfo>& links = kept.links.links;
     kept.details.resize(links.size());
     for (std::size_t i = 0; i < links.size(); ++i)
@@ -158,69 +145,89 @@ bool readLinks(ThreadState& state)
     std::stable_sort(
         kept.byIndex.begin(), kept.byIndex.end(),
         [&](std::uint32_t a, std::uint32_t b) { return links[a].index < links[b].index; });
-    kept.linksCurrent = true;
-    return true;
 }
 
-// The position of the row of the interface index, or none.
-std::optional<std::size_t> rowOf(const KeptInterfaces& kept, std::uint32_t index)
+// One link dump, which makes every row afresh, counters included.
+Seen readLinks(ThreadState& state)
 {
-    const auto found = std::lower_bound(kept.byIndex.begin(), kept.byIndex.end(), index,
-                                        [&](std::uint32_t position, std::uint32_t wanted) {
-                                            return kept.links.links[position].index < wanted;
-                                        });
-    if (found == kept.byIndex.end() || kept.links.links[*found].index != index)
-        return std::nullopt;
-    return *found;
+    const Seen seen = seenOf(state.channel.dumpOnce(DumpRequest::Links, state.interfaces.links));
+    if (seen == Seen::Read)
+        keepLinks(state);
+    return seen;
 }
 
-enum class CounterReading { Read, OtherInterfaces, Failed };
-
-// Dumps the counters into the kept links, when the dump holds exactly their interfaces.
-CounterReading readCounters(ThreadState& state)
+// The links of the interfaces that the last statistics dump listed, asked one by one.
+Seen readLinksOneByOne(ThreadState& state)
 {
     KeptInterfaces& kept = state.interfaces;
-    std::vector<LinkInfo>& links = kept.links.links;
-    if (!state.channel.dump(DumpRequest::LinkCounters, kept.counters)) {
-        if (state.channel.refused())
-            kept.countersReadable = false;
-        return CounterReading::Failed;
-    }
-    const std::vector<LinkStats>& stats = kept.counters.stats;
-    if (stats.size() != links.size())
-        return CounterReading::OtherInterfaces;
-    // Indexes are unique in both: as many rows as entries, each entry finding its own row, is
-    // the same set. Both dumps walk the interfaces in the same order, so the search is rare.
-    for (std::size_t i = 0; i < stats.size(); ++i) {
-        std::optional<std::size_t> position;
-        if (links[i].index == stats[i].index)
-            position = i;
-        else
-            position = rowOf(kept, stats[i].index);
-        if (!position)
-            return CounterReading::OtherInterfaces;
-        links[*position].counters = stats[i].counters;
-    }
-    return CounterReading::Read;
+    if (!state.channel.linksOneByOne(kept.counters.stats, kept.links))
+        return Seen::Failed;
+    keepLinks(state);
+    return Seen::Read;
 }
 
-// Refreshes the kept links from the kernel; false when the table could not be read.
-bool readInterfaces(ThreadState& state)
+// One statistics dump, its counters into the kept links when it holds exactly their interfaces,
+// each with its counters.
+Seen readCounters(ThreadState& state)
 {
     KeptInterfaces& kept = state.interfaces;
-    if (kept.linksCurrent && kept.countersReadable) {
-        switch (readCounters(state)) {
-        case CounterReading::Read:
+    const Seen seen = seenOf(state.channel.dumpOnce(DumpRequest::LinkCounters, kept.counters));
+    if (seen != Seen::Read)
+        return seen;
+    switch (matchCounters(kept.counters.stats, kept.links.links, kept.byIndex)) {
+    case CounterMatch::Matched:
+        return Seen::Read;
+    case CounterMatch::OtherInterfaces:
+        return Seen::OtherInterfaces;
+    case CounterMatch::WithoutCounters:
+        break;
+    }
+    return Seen::WithoutCounters;
+}
+
+// Brings the kept links up to date as the policy directs; false when the table could not be read.
+bool readInterfaces(ThreadState& state, bool fillCall)
+{
+    ReadingPolicy& policy = state.policy;
+    for (Step step = policy.begin(fillCall, state.noteChanges(), Clock::now());;) {
+        switch (step) {
+        case Step::ReadCounters:
+            step = policy.next(readCounters(state), Clock::now());
+            break;
+        case Step::ReadLinks:
+            step = policy.next(readLinks(state), Clock::now());
+            break;
+        case Step::ListInterfaces:
+            step = policy.next(
+                seenOf(state.channel.dumpOnce(DumpRequest::LinkCounters, state.interfaces.counters)),
+                Clock::now());
+            break;
+        case Step::AskOneByOne:
+            step = policy.next(readLinksOneByOne(state), Clock::now());
+            break;
+        case Step::LookAtWatch:
+            step = policy.afterWatch(state.noteChanges());
+            break;
+        case Step::Answer:
             return true;
-        case CounterReading::OtherInterfaces:
-            break;
-        case CounterReading::Failed:
-            if (kept.countersReadable)
-                return false;
-            break;
+        case Step::Fail:
+            return false;
         }
     }
-    return readLinks(state);
+}
+
+// readInterfaces, with when it completed or failed noted for the 64-bit table's calls. A failed
+// reading may have left the links half made: no call answers from it.
+bool readNoted(ThreadState& state, bool fillCall)
+{
+    KeptInterfaces& kept = state.interfaces;
+    if (!readInterfaces(state, fillCall)) {
+        kept.readAt = {};
+        kept.failedAt = Clock::now();
+        return false;
+    }
+    kept.readAt = Clock::now();
+    return true;
 }
 
 template <typename Row>
@@ -254,40 +261,17 @@ void writeIfRow(const KeptInterfaces& kept, std::size_t position, void* table, s
     writeRow(table, i, row);
 }
 
-// Whether a fill call finds the reading of the size call before it, kept and young.
-bool readingKept(const KeptInterfaces& kept)
-{
-    return kept.kept && Clock::now() - kept.readAt < ReuseWindow;
-}
-
 DWORD interfaceTable(PMIB_IFTABLE table, PULONG size, BOOL order)
 {
     // A fill call that finds the size call's reading is answered from it, in the namespace that
     // call found the thread in: looking again would cost the kernel as much as the counters.
     ThreadState* const current = &threadState(false);
-    ThreadState& state =
-        table != nullptr && readingKept(current->interfaces) ? *current : threadState();
+    ThreadState& state = table != nullptr && current->policy.keptForFill(Clock::now())
+                             ? *current
+                             : threadState();
     KeptInterfaces& kept = state.interfaces;
-    const bool linksChanged = state.noteChanges();
-    const bool reuse = table != nullptr && !linksChanged && readingKept(kept);
-    kept.kept = false;
-    if (!reuse) {
-        // Links change in bursts (a container's start makes several at once). A reading during
-        // which some were announced is likely to be followed at once by more, which would send
-        // the fill call after this size call to read again and find the table grown; so such a
-        // reading is taken again, a few times at most, until one sees the links at rest.
-        for (int reading = 1;; ++reading) {
-            if (!readInterfaces(state)) {
-                // A failed reading may have left the links half made: no call may answer from it.
-                kept.readAt = {};
-                kept.failedAt = Clock::now();
-                return ERROR_GEN_FAILURE;
-            }
-            kept.readAt = Clock::now();
-            if (!state.noteChanges() || reading == ReadingsUntilAtRest)
-                break;
-        }
-    }
+    if (!readNoted(state, table != nullptr))
+        return ERROR_GEN_FAILURE;
 
     const std::size_t count = kept.links.links.size();
     const auto needed = tableBytes<MIB_IFROW>(count);
@@ -295,7 +279,7 @@ DWORD interfaceTable(PMIB_IFTABLE table, PULONG size, BOOL order)
         return ERROR_GEN_FAILURE;
     if (table == nullptr || *size < *needed) {
         // Kept with the time it was read: answering "too small" does not make it fresher.
-        kept.kept = true;
+        state.policy.keepForFill();
         *size = *needed;
         return ERROR_INSUFFICIENT_BUFFER;
     }
@@ -351,14 +335,8 @@ bool withInterfaceReading(const std::function<void(const InterfaceReading&)>& us
         if (Clock::now() - state->interfaces.failedAt < ReuseWindow)
             return false;
         state = &threadState();
-        state->noteChanges();
-        KeptInterfaces& kept = state->interfaces;
-        if (!readInterfaces(*state)) {
-            kept.readAt = {};
-            kept.failedAt = Clock::now();
+        if (!readNoted(*state, false))
             return false;
-        }
-        kept.readAt = Clock::now();
     }
     const KeptInterfaces& kept = state->interfaces;
     use(InterfaceReading{kept.links.links, kept.details});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include <arpa/inet.h>
 #include <linux/if.h>
@@ -209,15 +210,7 @@ void fillIfRow(const LinkInfo& link, const LinkDetails& details, MIB_IFROW& row)
     row.dwAdminStatus = (link.flags & IFF_UP) ? MIB_IF_ADMIN_STATUS_UP : MIB_IF_ADMIN_STATUS_DOWN;
     row.dwOperStatus = operStatus(link);
 
-    setCounters(link.counters, row);
-
-    const std::size_t length = std::min(details.description.size(), MAXLEN_IFDESCR - 1);
-    std::memcpy(row.bDescr, details.description.data(), length);
-    row.dwDescrLen = static_cast<DWORD>(length + 1);
-}
-
-void setCounters(const LinkCounters& c, MIB_IFROW& row)
-{
+    const LinkCounters& c = link.counters;
     row.dwInOctets = low32(c.rxBytes);
     row.dwInUcastPkts = low32(c.rxPackets - std::min(c.multicast, c.rxPackets));
     row.dwInNUcastPkts = low32(c.multicast);
@@ -228,6 +221,55 @@ void setCounters(const LinkCounters& c, MIB_IFROW& row)
     row.dwOutUcastPkts = low32(c.txPackets);
     row.dwOutDiscards = low32(c.txDropped);
     row.dwOutErrors = low32(c.txErrors);
+
+    const std::size_t length = std::min(details.description.size(), MAXLEN_IFDESCR - 1);
+    std::memcpy(row.bDescr, details.description.data(), length);
+    row.dwDescrLen = static_cast<DWORD>(length + 1);
+}
+
+CounterMatch matchCounters(std::span<const LinkStats> stats, std::span<LinkInfo> links,
+                           std::span<const std::uint32_t> byIndex)
+{
+    if (stats.size() != links.size() || byIndex.size() != links.size())
+        return CounterMatch::OtherInterfaces;
+    // The link of each entry, first; nothing is written until every entry has found its own.
+    const auto positionOf = [&](std::size_t i) -> std::optional<std::size_t> {
+        const std::uint32_t index = stats[i].index;
+        if (links[i].index == index)
+            return i;
+        const auto found = std::lower_bound(
+            byIndex.begin(), byIndex.end(), index,
+            [&](std::uint32_t position, std::uint32_t wanted) {
+                return position < links.size() && links[position].index < wanted;
+            });
+        if (found == byIndex.end() || *found >= links.size() || links[*found].index != index)
+            return std::nullopt;
+        return *found;
+    };
+    bool ordered = true;
+    for (std::size_t i = 0; i < stats.size(); ++i) {
+        const auto position = positionOf(i);
+        if (!position)
+            return CounterMatch::OtherInterfaces;
+        ordered = ordered && *position == i;
+    }
+    if (!ordered) {
+        // As many entries as links, each finding a link: the same interfaces, unless two
+        // entries found the same one.
+        std::vector<bool> taken(links.size(), false);
+        for (std::size_t i = 0; i < stats.size(); ++i) {
+            const std::size_t position = *positionOf(i);
+            if (taken[position])
+                return CounterMatch::OtherInterfaces;
+            taken[position] = true;
+        }
+    }
+    for (const LinkStats& entry : stats)
+        if (!entry.counters)
+            return CounterMatch::WithoutCounters;
+    for (std::size_t i = 0; i < stats.size(); ++i)
+        links[*positionOf(i)].counters = *stats[i].counters;
+    return CounterMatch::Matched;
 }
 
 MIB_IPADDRROW makeAddrRow(const AddrInfo& address)

@@ -2,6 +2,7 @@
 // The rows of the IP helper tables, made from the kernel's link and address records. Pure.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,8 +48,18 @@ std::string describeLink(const HardwareName& hardware, std::string_view name, st
 // Overwrites every byte of the row.
 void fillIfRow(const LinkInfo& link, const LinkDetails& details, MIB_IFROW& row);
 
-// Overwrites the row's counters alone, as fillIfRow writes them.
-void setCounters(const LinkCounters& counters, MIB_IFROW& row);
+enum class CounterMatch {
+    Matched,  // every link has the counters of its entry
+    OtherInterfaces,  // the entries are not the links' interfaces: the links must be read again
+    WithoutCounters,  // an entry holds no reading of its counters: the links carry them instead
+};
+
+// Puts the counters of a statistics dump's entries into the links of the same interface, when
+// the entries are the links' interfaces, each once and each with its counters; otherwise it
+// changes nothing. byIndex holds the links' positions in ascending order of index. Entries in the
+// links' order, as the kernel dumps both, are matched without a search.
+CounterMatch matchCounters(std::span<const LinkStats> stats, std::span<LinkInfo> links,
+                           std::span<const std::uint32_t> byIndex);
 
 MIB_IPADDRROW makeAddrRow(const AddrInfo& address);
 

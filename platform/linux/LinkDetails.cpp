@@ -144,9 +144,9 @@ private:
             int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
             if (fd < 0)
                 fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-            socket_ = std::make_unique<FileDescriptor>(fd);
+            socket_.reset(fd);
         }
-        return socket_->get();
+        return socket_.get();
     }
 
     // The names that udev stored for the device, else those its modalias finds in the hwdb.
@@ -185,7 +185,7 @@ private:
         return take(vendor, model);
     }
 
-    std::unique_ptr<FileDescriptor> socket_;
+    FileDescriptor socket_;
     UdevPtr<udev> udev_;
     UdevPtr<udev_hwdb> hwdb_;
     bool hwdbTried_ = false;

@@ -27,25 +27,6 @@ constexpr timeval ReceiveTimeout{2, 0};
 // many needs several times that, and gives it back when it is done.
 constexpr std::size_t KeptStorageBytes = 1 << 20;
 
-// Whether the datagram ends the reply of the request: its end (NLMSG_DONE), an error reply, or
-// a message that does not fit, which the parser will refuse. Only the headers are read.
-bool endsReply(std::span<const std::byte> datagram, std::uint32_t sequence, std::uint32_t portId)
-{
-    std::size_t offset = 0;
-    while (datagram.size() - offset >= sizeof(nlmsghdr)) {
-        nlmsghdr header{};
-        std::memcpy(&header, datagram.data() + offset, sizeof header);
-        if (header.nlmsg_len < sizeof header || header.nlmsg_len > datagram.size() - offset)
-            return true;
-        if (header.nlmsg_seq == sequence && header.nlmsg_pid == portId &&
-            (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR ||
-             header.nlmsg_type == NLMSG_OVERRUN))
-            return true;
-        offset += std::min<std::size_t>(NLMSG_ALIGN(header.nlmsg_len), datagram.size() - offset);
-    }
-    return offset != datagram.size();
-}
-
 std::atomic<std::uint64_t> attemptCount{0};
 std::atomic<std::uint64_t> interruptedCount{0};
 
@@ -139,25 +120,22 @@ DumpChannel::~DumpChannel() = default;
 
 bool DumpChannel::dump(DumpRequest request, DumpParser& parser, int attempts)
 {
-    refused_ = false;
-    return retryInterrupted([&] { return dumpOnce(request, parser); }, attempts);
+    return retryInterrupted([&] { return dumpOnce(request, parser, 0); }, attempts);
 }
 
 bool DumpChannel::linksOneByOne(std::span<const LinkStats> interfaces, DumpParser& parser)
 {
     parser.restart(0, 0);
     for (const LinkStats& interface : interfaces) {
-        refused_ = false;
         const DumpOutcome outcome = dumpOnce(DumpRequest::OneLink, single_, interface.index);
         if (outcome == DumpOutcome::Read && single_.links.size() == 1) {
             parser.links.push_back(std::move(single_.links.front()));
             continue;
         }
-        if (outcome == DumpOutcome::Failed && refused_ && single_.error() == ENODEV)
+        if (outcome == DumpOutcome::Refused && single_.error() == ENODEV)
             continue;  // deleted since the interfaces were listed
         return false;
     }
-    refused_ = false;
     return true;
 }
 
@@ -196,7 +174,7 @@ DumpOutcome DumpChannel::dumpOnce(DumpRequest request, DumpParser& parser, std::
         storageBytes_ = 0;
     }
     // An error reply ends the dump and leaves the socket clean; any other failure may not.
-    if (outcome == DumpOutcome::Failed && !refused_)
+    if (outcome == DumpOutcome::Failed)
         socket_.reset();
     return outcome;
 }
@@ -217,8 +195,7 @@ DumpOutcome DumpChannel::parseReply(std::uint32_t sequence, std::uint32_t portId
             interruptedCount.fetch_add(1, std::memory_order_relaxed);
             return DumpOutcome::Interrupted;
         case DumpProgress::KernelError:
-            refused_ = true;
-            return DumpOutcome::Failed;
+            return DumpOutcome::Refused;
         case DumpProgress::Malformed:
             return DumpOutcome::Failed;
         }
@@ -258,14 +235,22 @@ bool DumpChannel::receiveAll(std::uint32_t sequence, std::uint32_t portId)
     }
 }
 
-ChangeWatch::ChangeWatch() : socket_(openRouteSocket(RTMGRP_LINK | RTMGRP_IPV4_IFADDR))
+ChangeWatch::ChangeWatch() : socket_(openRouteSocket(0))
 {
-    if (socket_) {
-        const int fd = mnl_socket_get_fd(socket_.get());
-        const int flags = fcntl(fd, F_GETFL);
-        if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
+    if (!socket_)
+        return;
+    // Joined group by group, as a sandbox that refuses multicast groups sees it.
+    for (int group : {RTNLGRP_LINK, RTNLGRP_IPV4_IFADDR}) {
+        if (mnl_socket_setsockopt(socket_.get(), NETLINK_ADD_MEMBERSHIP, &group, sizeof group) <
+            0) {
             socket_.reset();
+            return;
+        }
     }
+    const int fd = mnl_socket_get_fd(socket_.get());
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
+        socket_.reset();
 }
 
 TableChanges ChangeWatch::changes()
@@ -276,17 +261,16 @@ TableChanges ChangeWatch::changes()
     const int fd = mnl_socket_get_fd(socket_.get());
     TableChanges seen;
     for (;;) {
-        // Only the header is read: it tells the table, and MSG_TRUNC drops the rest.
-        nlmsghdr header{};
-        const ssize_t received = recv(fd, &header, sizeof header, MSG_DONTWAIT | MSG_TRUNC);
+        // Only the header is read: it tells the table, and MSG_TRUNC drops the rest while
+        // giving the whole datagram's size.
+        std::uint32_t head[sizeof(nlmsghdr) / sizeof(std::uint32_t)] = {};
+        const ssize_t received = recv(fd, head, sizeof head, MSG_DONTWAIT | MSG_TRUNC);
         if (received >= 0) {
-            const bool single = static_cast<std::size_t>(received) >= sizeof header &&
-                                NLMSG_ALIGN(header.nlmsg_len) >= static_cast<std::size_t>(received);
-            const bool address =
-                header.nlmsg_type == RTM_NEWADDR || header.nlmsg_type == RTM_DELADDR;
-            seen.addresses = true;
-            if (!single || !address)
-                seen.links = true;
+            const auto size = static_cast<std::size_t>(received);
+            const TableChanges announced = announcedChanges(
+                std::as_bytes(std::span(head)).first(std::min(size, sizeof head)), size);
+            seen.links = seen.links || announced.links;
+            seen.addresses = seen.addresses || announced.addresses;
             continue;
         }
         if (errno == EINTR)

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "ReadingPolicy.h"
 #include "RtnetlinkParser.h"
 
 struct mnl_socket;
@@ -20,30 +21,6 @@ using MnlSocket = std::unique_ptr<mnl_socket, MnlSocketClose>;
 // A route netlink socket bound to the given multicast groups (0: none); null when the kernel
 // refuses one.
 MnlSocket openRouteSocket(unsigned groups);
-
-enum class DumpOutcome { Read, Interrupted, Failed };
-
-// Under churn of tens of link changes a second most link dumps of thousands of interfaces come
-// back interrupted now and then; one in ten attempts whole is plenty.
-inline constexpr int DumpAttempts = 10;
-
-// Runs the attempt again while the kernel reports the dump interrupted, DumpAttempts times at
-// most (or as often as asked); true when one attempt read the whole table.
-template <typename Attempt>
-bool retryInterrupted(Attempt&& attempt, int attempts = DumpAttempts)
-{
-    for (int i = 0; i < attempts; ++i) {
-        switch (attempt()) {
-        case DumpOutcome::Read:
-            return true;
-        case DumpOutcome::Interrupted:
-            continue;  // the table changed while it was read: read it again
-        case DumpOutcome::Failed:
-            return false;
-        }
-    }
-    return false;
-}
 
 // How many dump attempts this process made, and how many of them the kernel reported
 // interrupted (NLM_F_DUMP_INTR), over all threads: what churn costs, for tests and benchmarks.
@@ -72,9 +49,13 @@ public:
 
     // Reads the whole table into the parser (restarted for it, its message type matching the
     // request), asking again while the kernel reports the dump interrupted. False when no
-    // attempt read it whole; refused() then tells whether the kernel answered with an error.
+    // attempt read it whole.
     bool dump(DumpRequest request, DumpParser& parser, int attempts = DumpAttempts);
-    bool refused() const { return refused_; }
+    // One attempt at it.
+    DumpOutcome dumpOnce(DumpRequest request, DumpParser& parser)
+    {
+        return dumpOnce(request, parser, 0);
+    }
 
     // The links of the given interfaces into the parser (restarted for them), asked one by one:
     // what a link dump gives, when link changes come too fast for a whole dump. An interface
@@ -87,7 +68,7 @@ private:
         std::size_t size;
     };
 
-    DumpOutcome dumpOnce(DumpRequest request, DumpParser& parser, std::uint32_t index = 0);
+    DumpOutcome dumpOnce(DumpRequest request, DumpParser& parser, std::uint32_t index);
     // Room for `bytes` in the storage, keeping its first `used` bytes.
     void reserveStorage(std::size_t bytes, std::size_t used);
     // Receives the whole reply; false when it cannot be read.
@@ -103,25 +84,23 @@ private:
     std::vector<Datagram> datagrams_;
     DumpParser single_;  // the reply of one OneLink request
     std::uint32_t sequence_;
-    bool refused_ = false;
 };
 
 // The parser that reads a request's reply.
 DumpParser parserFor(DumpRequest request);
-
-struct TableChanges {
-    bool links = false;
-    bool addresses = false;
-};
 
 // Tells which of the link and address tables may have changed since the last call: the kernel
 // announces every change to the subscribed socket, so a dump stays good until one arrives.
 class ChangeWatch {
 public:
     ChangeWatch();
-    // The tables a change was announced for since the last call; both when that cannot be
-    // known. A link's change counts for the addresses too: a deleted link takes its own along.
+    // The tables a change was announced for since the last call; both when announcements were
+    // lost, or when there is no watch. A link's change counts for the addresses too: a deleted
+    // link takes its own along.
     TableChanges changes();
+    // False when the socket could not be opened or subscribed (no descriptors left, a sandbox
+    // that refuses multicast groups): then nothing is ever announced.
+    bool watching() const { return socket_ != nullptr; }
 
 private:
     MnlSocket socket_;

@@ -224,8 +224,7 @@ bool parseStats(const nlmsghdr* nlh, std::vector<LinkStats>& stats)
     const bool whole =
         forEachAttribute(attributesOf(nlh, sizeof(if_stats_msg)), [&](const nlattr* attr) {
             if (mnl_attr_get_type(attr) == IFLA_STATS_LINK_64)
-                if (auto counters = readCounters<rtnl_link_stats64>(attr))
-                    entry.counters = *counters;
+                entry.counters = readCounters<rtnl_link_stats64>(attr);
             return true;
         });
     if (!whole)
@@ -286,6 +285,38 @@ bool parseAddress(const nlmsghdr* nlh, std::vector<AddrInfo>& addresses)
 
 }  // namespace
 
+bool endsReply(std::span<const std::byte> datagram, std::uint32_t sequence, std::uint32_t portId)
+{
+    std::size_t offset = 0;
+    while (datagram.size() - offset >= sizeof(nlmsghdr)) {
+        nlmsghdr header{};
+        std::memcpy(&header, datagram.data() + offset, sizeof header);
+        if (header.nlmsg_len < sizeof header || header.nlmsg_len > datagram.size() - offset)
+            return true;
+        if (header.nlmsg_seq == sequence && header.nlmsg_pid == portId &&
+            (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR ||
+             header.nlmsg_type == NLMSG_OVERRUN))
+            return true;
+        offset += std::min<std::size_t>(NLMSG_ALIGN(header.nlmsg_len), datagram.size() - offset);
+    }
+    return offset != datagram.size();
+}
+
+TableChanges announcedChanges(std::span<const std::byte> head, std::size_t size)
+{
+    TableChanges changes{true, true};
+    if (head.size() < sizeof(nlmsghdr) || size < sizeof(nlmsghdr))
+        return changes;
+    nlmsghdr header{};
+    std::memcpy(&header, head.data(), sizeof header);
+    // One whole message, its padding possibly left out, and nothing after it.
+    const std::size_t length = header.nlmsg_len;
+    const bool single = length >= sizeof header && length <= size && NLMSG_ALIGN(length) >= size;
+    if (single && (header.nlmsg_type == RTM_NEWADDR || header.nlmsg_type == RTM_DELADDR))
+        changes.links = false;
+    return changes;
+}
+
 DumpParser::DumpParser(std::uint16_t messageType, std::uint32_t sequence, std::uint32_t portId)
     : messageType_(messageType), sequence_(sequence), portId_(portId)
 {
@@ -330,13 +361,17 @@ DumpProgress DumpParser::walk(const std::byte* data, std::size_t size)
 
         switch (nlh->nlmsg_type) {
         case NLMSG_DONE:
-            finished_ = true;
-            return interrupted_ ? DumpProgress::Interrupted : DumpProgress::Done;
         case NLMSG_ERROR: {
+            // Both carry the kernel's code: a dump that failed part-way (a link message larger
+            // than any datagram, say) ends with NLMSG_DONE and a negative errno, and what came
+            // before it is not the whole table. A NLMSG_DONE without a code ends the dump well.
             int code = 0;
-            if (nlh->nlmsg_len < NLMSG_LENGTH(sizeof code))
-                return DumpProgress::Malformed;
-            std::memcpy(&code, NLMSG_DATA(nlh), sizeof code);
+            if (nlh->nlmsg_len < NLMSG_LENGTH(sizeof code)) {
+                if (nlh->nlmsg_type == NLMSG_ERROR)
+                    return DumpProgress::Malformed;
+            } else {
+                std::memcpy(&code, NLMSG_DATA(nlh), sizeof code);
+            }
             finished_ = true;
             if (code == 0)
                 return interrupted_ ? DumpProgress::Interrupted : DumpProgress::Done;

@@ -44,7 +44,8 @@ struct LinkInfo {
 // One interface's counters from a statistics dump (RTM_GETSTATS).
 struct LinkStats {
     std::uint32_t index = 0;
-    LinkCounters counters;  // zero when the message carries no 64-bit link counters
+    // None when the message carries no 64-bit link counters, or too few of them: no reading.
+    std::optional<LinkCounters> counters;
 };
 
 struct AddrInfo {
@@ -55,11 +56,28 @@ struct AddrInfo {
     std::uint32_t flags = 0;  // IFA_F_*
 };
 
+// Whether the datagram ends the reply of the request with the sequence number and port: its end
+// (NLMSG_DONE), an error reply, an overrun, or a message that does not fit, which the parser will
+// refuse. Only the headers are read; the reader stops receiving there.
+bool endsReply(std::span<const std::byte> datagram, std::uint32_t sequence, std::uint32_t portId);
+
+struct TableChanges {
+    bool links = false;
+    bool addresses = false;
+};
+
+// The tables that one announcement of the change watch may have changed. `head` holds the
+// datagram's first bytes (a header's worth at most: the rest is not read), `size` the whole
+// datagram's size as the kernel gave it. A single address message changes the addresses alone;
+// anything else (a link's change, several messages, one cut short or unknown) may have changed
+// both: a link's change counts for the addresses too, a deleted link takes its own along.
+TableChanges announcedChanges(std::span<const std::byte> head, std::size_t size);
+
 enum class DumpProgress {
     More,  // the datagram was read whole; the dump goes on in the next one
     Done,  // NLMSG_DONE reached
     Interrupted,  // done, but the kernel's table changed during the dump: the rows are not whole
-    KernelError,  // NLMSG_ERROR with a non-zero code; see error()
+    KernelError,  // NLMSG_ERROR or NLMSG_DONE with a non-zero code; see error()
     Malformed,  // a message or attribute that does not fit, or a datagram that ends inside one
 };
 
@@ -76,7 +94,7 @@ public:
 
     DumpProgress feed(std::span<const std::byte> datagram);
 
-    // The errno that an NLMSG_ERROR reply carried, positive.
+    // The errno that an NLMSG_ERROR reply or a failed dump's NLMSG_DONE carried, positive.
     int error() const { return error_; }
 
     std::vector<LinkInfo> links;  // RTM_NEWLINK messages

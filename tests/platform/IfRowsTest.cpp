@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <linux/if.h>
@@ -174,6 +175,69 @@ TEST(IfRows, RowCarriesTheLinkWithCountersCutToTheirLow32Bits)
     EXPECT_STREQ(reinterpret_cast<const char*>(row.bDescr), "veth0 (veth)");
     EXPECT_TRUE(
         std::all_of(row.bDescr + 13, row.bDescr + MAXLEN_IFDESCR, [](UCHAR c) { return c == 0; }));
+}
+
+// The statistics dump's entries against the kept links, whose interfaces are 1, 4, 9 (kept in
+// that order unless a case says otherwise). Each entry's counters carry its index times 1,000 as
+// received bytes, so that a counter written to the wrong link shows.
+TEST(IfRows, CountersMatchTheirLinksOnlyWhenTheEntriesAreTheLinksInterfaces)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> links;  // the kept links' indexes, in their order
+        std::vector<std::uint32_t> entries;  // the entries' indexes, in theirs
+        std::uint32_t withoutCounters;  // the index of an entry without them, or 0
+        CounterMatch match;
+    };
+    const Case cases[] = {
+        {"same order", {1, 4, 9}, {1, 4, 9}, 0, CounterMatch::Matched},
+        {"permuted", {1, 4, 9}, {9, 1, 4}, 0, CounterMatch::Matched},
+        {"links out of index order", {4, 1, 9}, {1, 9, 4}, 0, CounterMatch::Matched},
+        {"an index replaced", {1, 4, 9}, {1, 5, 9}, 0, CounterMatch::OtherInterfaces},
+        {"one extra", {1, 4, 9}, {1, 4, 9, 12}, 0, CounterMatch::OtherInterfaces},
+        {"one missing", {1, 4, 9}, {1, 9}, 0, CounterMatch::OtherInterfaces},
+        {"one twice, one missing", {1, 4, 9}, {1, 4, 4}, 0, CounterMatch::OtherInterfaces},
+        {"one twice, out of order", {1, 4, 9}, {4, 1, 4}, 0, CounterMatch::OtherInterfaces},
+        {"one without counters", {1, 4, 9}, {1, 4, 9}, 4, CounterMatch::WithoutCounters},
+        {"permuted, one without counters", {1, 4, 9}, {9, 4, 1}, 9,
+         CounterMatch::WithoutCounters},
+        {"no links, no entries", {}, {}, 0, CounterMatch::Matched},
+    };
+    constexpr std::uint64_t Untouched = 77;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<LinkInfo> links;
+        for (const std::uint32_t index : c.links) {
+            LinkInfo link;
+            link.index = index;
+            link.counters.rxBytes = Untouched;
+            links.push_back(link);
+        }
+        std::vector<std::uint32_t> byIndex(links.size());
+        for (std::uint32_t i = 0; i < byIndex.size(); ++i)
+            byIndex[i] = i;
+        std::sort(byIndex.begin(), byIndex.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return links[a].index < links[b].index; });
+        std::vector<LinkStats> entries;
+        for (const std::uint32_t index : c.entries) {
+            LinkStats entry;
+            entry.index = index;
+            if (index != c.withoutCounters) {
+                entry.counters.emplace();
+                entry.counters->rxBytes = index * 1000;
+                entry.counters->txPackets = index;
+            }
+            entries.push_back(entry);
+        }
+
+        EXPECT_EQ(matchCounters(entries, links, byIndex), c.match);
+        for (const LinkInfo& link : links) {
+            // Written only when all matched, each link with its own entry's counters.
+            const bool written = c.match == CounterMatch::Matched;
+            EXPECT_EQ(link.counters.rxBytes, written ? link.index * 1000 : Untouched) << link.index;
+            EXPECT_EQ(link.counters.txPackets, written ? link.index : 0) << link.index;
+        }
+    }
 }
 
 TEST(IfRows, NameBecomesUtf16AndLongAddressesAreCut)

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -19,7 +20,11 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <linux/if_link.h>
+#include <linux/netlink.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -41,6 +46,7 @@ using nlohmann::json;
 using testing::isUntouched;
 using testing::nameOf;
 using testing::NetNamespace;
+using testing::ThreadInNamespace;
 using testing::untouchedBuffer;
 
 std::string descriptionOf(const MIB_IFROW& row)
@@ -618,6 +624,85 @@ TEST_F(KernelTables, RowsFollowEveryChangeOfTheLinksBetweenSnapshots)
     EXPECT_EQ(descriptionOf(*renamed), "renamed (veth)");
 }
 
+// One thread that moves from namespace to namespace and back gets each namespace's tables, never
+// what it kept from another: A, then B, then A again after A changed while the thread was away.
+TEST_F(KernelTables, AThreadThatMovesBetweenNamespacesReadsEachOnesTables)
+{
+    peer = std::make_unique<NetNamespace>("b");
+    ASSERT_TRUE(peer->created());
+    ipAll(*ns, {"link set lo up", "link add va type veth peer name vb",
+                "addr add 10.8.0.1/24 dev va"});
+    ipAll(*peer, {"link add xa type veth peer name xb", "link add ya type veth peer name yb",
+                  "addr add 10.9.0.1/24 dev ya", "addr add 10.9.1.1/24 dev yb"});
+    struct Reading {
+        std::set<std::string> names;
+        std::set<DWORD> addresses;
+    };
+    const auto read = [] {
+        Reading r;
+        TMIBIfArray rows;
+        if (GetIfTableArray(rows))
+            for (const MIB_IFROW& row : rows)
+                r.names.insert(nameOf(row));
+        TMibIPAddrArray addresses;
+        GetIPAddrTableArray(addresses);
+        for (const MIB_IPADDRROW& row : addresses)
+            r.addresses.insert(row.dwAddr);
+        return r;
+    };
+    const auto expected = [](const NetNamespace& where) {
+        Reading r;
+        for (const json& link : json::parse(where.ipJson("addr show"))) {
+            r.names.insert(link.at("ifname").get<std::string>());
+            for (const json& info : link.at("addr_info"))
+                if (info.at("family") == "inet")
+                    r.addresses.insert(ipv4(info.at("local")));
+        }
+        return r;
+    };
+    Reading inA, inB, backInA;
+    bool moved = false;
+    std::thread([&] {
+        ThreadInNamespace a(ns->name());
+        if (!a.entered())
+            return;
+        for (int i = 0; i < 2; ++i)  // the second reads the counters alone
+            inA = read();
+        {
+            ThreadInNamespace b(peer->name());
+            if (!b.entered())
+                return;
+            inB = read();
+            // A changes while the thread is away: nothing of it is announced to the thread.
+            if (!ns->ip("link add wa type veth peer name wb") ||
+                !ns->ip("addr add 10.8.1.1/24 dev wa"))
+                return;
+        }
+        backInA = read();
+        moved = true;
+    }).join();
+    ASSERT_TRUE(moved);
+    for (const auto& [what, got, where] :
+         {std::tuple{"A", &inA, ns.get()}, std::tuple{"B", &inB, peer.get()},
+          std::tuple{"A again", &backInA, ns.get()}}) {
+        SCOPED_TRACE(what);
+        if (got == &inA) {
+            // Before A's change: all but wa, wb and wa's address.
+            Reading before = expected(*where);
+            before.names.erase("wa");
+            before.names.erase("wb");
+            before.addresses.erase(ipv4("10.8.1.1"));
+            EXPECT_EQ(got->names, before.names);
+            EXPECT_EQ(got->addresses, before.addresses);
+            continue;
+        }
+        const Reading want = expected(*where);
+        EXPECT_EQ(got->names, want.names);
+        EXPECT_EQ(got->addresses, want.addresses);
+    }
+    EXPECT_TRUE(backInA.names.contains("wa"));
+}
+
 // Links asked for one by one, the way out when link changes come too fast for a whole dump,
 // are the links a dump gives, less those deleted since the interfaces were listed.
 TEST_F(KernelTables, LinksAskedOneByOneAreTheLinksADumpGives)
@@ -743,6 +828,142 @@ bool forbidNetlink()
     const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// From here on, the system call fails with EPERM in this process when each of the given
+// arguments has the given value (its low 32 bits); everything else goes on as before.
+bool forbidCall(long call, std::initializer_list<std::pair<int, std::uint32_t>> arguments)
+{
+    std::vector<sock_filter> filter = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, NativeArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    // Each test that fails jumps to the last instruction, which allows the call.
+    const auto remaining = [&] { return 2 * arguments.size() + 1 - (filter.size() - 4); };
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 0,
+                              static_cast<std::uint8_t>(remaining())));
+    for (const auto& [index, value] : arguments) {
+        // The low half of a 64-bit argument: this filter is for little-endian processors.
+        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+                                  static_cast<std::uint32_t>(offsetof(seccomp_data, args) +
+                                                             8 * static_cast<std::size_t>(index))));
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 0,
+                                  static_cast<std::uint8_t>(remaining())));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Sends a few datagrams to the discard port over the loopback: 2,100 bytes of payload.
+void loopbackTraffic()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(9);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const char data[300] = {};
+    for (int i = 0; i < 7; ++i)
+        sendto(fd, data, sizeof data, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    close(fd);
+}
+
+// A statistics dump that fails (here each one: its request cannot be sent) leaves the snapshot to
+// the link dump, which carries the counters too: every snapshot is answered, its counters fresh.
+TEST_F(KernelTables, AFailedStatisticsDumpFallsBackToTheLinkDump)
+{
+    if (NativeArch == 0)
+        GTEST_SKIP() << "no system call filter for this processor";
+    ipAll(*ns, {"link set lo up"});
+    const bool answered = inChild([&] {
+        const auto statsRequest = static_cast<std::uint32_t>(NLMSG_LENGTH(sizeof(if_stats_msg)));
+        if (!forbidCall(SYS_sendto, {{2, statsRequest}}))
+            return false;
+        bool right = false;
+        const bool entered = ns->inside([&] {
+            right = true;
+            DWORD lastIn = 0;
+            for (int snapshot = 0; snapshot < 3; ++snapshot) {
+                TMIBIfArray rows;
+                const bool taken = GetIfTableArray(rows);  // the links first, the counters after
+                right = right && taken && rows.size() == 1 &&
+                        (snapshot == 0 || rows[0].dwInOctets - lastIn >= 2100);
+                if (!rows.empty())
+                    lastIn = rows[0].dwInOctets;
+                loopbackTraffic();
+            }
+        });
+        return entered && right;
+    });
+    EXPECT_TRUE(answered) << "a snapshot was not answered, or its counters were stale";
+}
+
+// Without a change watch (no descriptor was left when the thread first asked, or a sandbox
+// refuses multicast groups) nothing is announced, which is not that everything changed: each
+// snapshot reads the links once, and still sees every change.
+TEST_F(KernelTables, WithoutAChangeWatchEachSnapshotReadsTheLinksOnce)
+{
+    if (NativeArch == 0)
+        GTEST_SKIP() << "no system call filter for this processor";
+    ipAll(*ns, {"link set lo up", "link add va type veth peer name vb"});
+    struct Case {
+        const char* what;
+        bool noDescriptors;
+    };
+    const Case cases[] = {{"no descriptor left", true}, {"multicast groups refused", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        constexpr int Snapshots = 6;
+        const bool oncePerSnapshot = inChild([&] {
+            if (!c.noDescriptors &&
+                !forbidCall(SYS_setsockopt, {{1, SOL_NETLINK}, {2, NETLINK_ADD_MEMBERSHIP}}))
+                return false;
+            bool right = false;
+            const bool entered = ns->inside([&] {
+                if (c.noDescriptors) {
+                    // Every descriptor taken but one, which the thread's first call uses up
+                    // before it opens the watch; that call fails.
+                    const rlimit limit{128, 128};
+                    if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                        return;
+                    std::vector<int> taken;
+                    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+                        taken.push_back(fd);
+                    if (taken.empty())
+                        return;
+                    close(taken.back());
+                    taken.pop_back();
+                    ULONG size = 0;
+                    const DWORD status = GetIpAddrTable(nullptr, &size, BOOL_FALSE);
+                    for (const int fd : taken)
+                        close(fd);
+                    if (status != ERROR_GEN_FAILURE)
+                        return;
+                }
+                right = true;
+                const DumpCounts before = dumpCounts();
+                for (int snapshot = 0; snapshot < Snapshots; ++snapshot) {
+                    TMIBIfArray rows;
+                    right = right && GetIfTableArray(rows);
+                    // A link added between two snapshots is in the second.
+                    const bool added = snapshot >= Snapshots / 2;
+                    right = right && rows.size() == (added ? 5u : 3u);
+                    if (snapshot + 1 == Snapshots / 2)
+                        right = right && ns->ip("link add wa type veth peer name wb");
+                }
+                right = right && dumpCounts().attempts - before.attempts <= Snapshots;
+            });
+            return entered && right;
+        });
+        EXPECT_TRUE(oncePerSnapshot)
+            << "a snapshot failed, missed a change, or dumped more than once";
+        ns->ip("link del wa");
+    }
 }
 
 // A kernel table that cannot be read is a general failure, with nothing written.

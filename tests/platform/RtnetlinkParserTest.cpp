@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include <arpa/inet.h>
 #include <linux/if.h>
@@ -386,6 +388,43 @@ TEST(RtnetlinkParser, ErrorRepliesEndTheDumpWithTheirCode)
     EXPECT_EQ(parser.feed(cut.span()), DumpProgress::Malformed);
 }
 
+// A dump the kernel could not finish (a link message larger than any datagram) ends with
+// NLMSG_DONE carrying a negative errno: the links before it are not the table.
+TEST(RtnetlinkParser, ADumpEndedWithAnErrorCodeIsAKernelError)
+{
+    struct Case {
+        const char* name;
+        std::optional<int> code;  // none: a NLMSG_DONE without one
+        bool interrupted;
+        DumpProgress progress;
+        int error;
+    };
+    const Case cases[] = {
+        {"message too large", -EMSGSIZE, false, DumpProgress::KernelError, EMSGSIZE},
+        {"no memory, interrupted as well", -ENOBUFS, true, DumpProgress::KernelError, ENOBUFS},
+        {"positive errno", EINVAL, false, DumpProgress::KernelError, EINVAL},
+        {"zero", 0, false, DumpProgress::Done, 0},
+        {"zero, interrupted", 0, true, DumpProgress::Interrupted, 0},
+        {"no code at all", std::nullopt, false, DumpProgress::Done, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetlinkBuilder first;
+        addLink(first, fields(1, "lo"));
+        NetlinkBuilder end;
+        const std::uint16_t flags = NLM_F_MULTI | (c.interrupted ? NLM_F_DUMP_INTR : 0);
+        end.message(NLMSG_DONE, Seq, Port, flags);
+        if (c.code)
+            end.raw(&*c.code, sizeof *c.code).declareMessageLength(NLMSG_LENGTH(sizeof(int)));
+        auto parser = linkParser();
+        ASSERT_EQ(parser.feed(first.span()), DumpProgress::More);
+        EXPECT_EQ(parser.feed(end.span()), c.progress);
+        EXPECT_EQ(parser.error(), c.error);
+        // Nothing may follow the end, whatever it said.
+        EXPECT_EQ(parser.feed(first.span()), DumpProgress::Malformed);
+    }
+}
+
 TEST(RtnetlinkParser, AnInterruptedDumpIsReportedAtItsEnd)
 {
     NetlinkBuilder first;
@@ -498,15 +537,6 @@ NetlinkBuilder& addStats(NetlinkBuilder& b, std::uint32_t index, const rtnl_link
     return b.value(IFLA_STATS_LINK_64, stats);
 }
 
-LinkInfo parseOneLink(const LinkFields& shape)
-{
-    NetlinkBuilder b;
-    addLink(b, shape);
-    auto parser = linkParser();
-    parser.feed(b.span());
-    return parser.links.at(0);
-}
-
 DumpParser statsParser()
 {
     return DumpParser(RTM_NEWSTATS, Seq, Port);
@@ -535,9 +565,10 @@ TEST(RtnetlinkParser, ReadsAMultiPartStatisticsDump)
     ASSERT_EQ(parser.stats.size(), 3u);
     EXPECT_TRUE(parser.links.empty());
     EXPECT_EQ(parser.stats[0].index, 1u);
-    EXPECT_EQ(parser.stats[0].counters.rxBytes, 0x1'2345'6789u);
+    ASSERT_TRUE(parser.stats[0].counters && parser.stats[1].counters && parser.stats[2].counters);
+    EXPECT_EQ(parser.stats[0].counters->rxBytes, 0x1'2345'6789u);
     EXPECT_EQ(parser.stats[2].index, 9u);
-    const LinkCounters& c = parser.stats[1].counters;
+    const LinkCounters& c = *parser.stats[1].counters;
     EXPECT_EQ(parser.stats[1].index, 7u);
     EXPECT_EQ(c.rxBytes, 0xAB'0000'0001u);
     EXPECT_EQ(c.txBytes, 5u);
@@ -549,16 +580,6 @@ TEST(RtnetlinkParser, ReadsAMultiPartStatisticsDump)
     EXPECT_EQ(c.txDropped, 13u);
     EXPECT_EQ(c.multicast, 7u);
     EXPECT_EQ(c.rxNoHandler, 9u);
-
-    // A row whose counters are set from them is the row a link dump with them gives.
-    LinkInfo link = parseOneLink(fields(7));
-    MIB_IFROW fromStats{};
-    fillIfRow(link, LinkDetails{}, fromStats);
-    setCounters(c, fromStats);
-    link.counters = c;
-    MIB_IFROW fromLink{};
-    fillIfRow(link, LinkDetails{}, fromLink);
-    EXPECT_EQ(std::memcmp(&fromStats, &fromLink, sizeof fromLink), 0);
 }
 
 TEST(RtnetlinkParser, StatisticsMessagesThatDoNotHoldTheirCounters)
@@ -571,14 +592,18 @@ TEST(RtnetlinkParser, StatisticsMessagesThatDoNotHoldTheirCounters)
         const char* what;
         std::function<void(NetlinkBuilder&)> body;  // after the header
         DumpProgress progress;
-        std::uint64_t rxBytes;  // of the one entry, when there is one
+        // Of the one entry, when there is one; none when it holds no reading of its counters.
+        std::optional<std::uint64_t> rxBytes;
         std::uint64_t rxNoHandler;
     };
     const Case cases[] = {
-        {"no counters", [](NetlinkBuilder&) {}, DumpProgress::More, 0, 0},
+        {"no counters", [](NetlinkBuilder&) {}, DumpProgress::More, std::nullopt, 0},
         {"counters cut before multicast",
          [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, ThroughMulticast - 8); },
-         DumpProgress::More, 0, 0},
+         DumpProgress::More, std::nullopt, 0},
+        {"an empty counters attribute",
+         [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, 0); },
+         DumpProgress::More, std::nullopt, 0},
         {"counters up to multicast",
          [&](NetlinkBuilder& b) { b.attribute(IFLA_STATS_LINK_64, bytes, ThroughMulticast); },
          DumpProgress::More, stats.rx_bytes, 0},
@@ -605,8 +630,12 @@ TEST(RtnetlinkParser, StatisticsMessagesThatDoNotHoldTheirCounters)
             continue;
         ASSERT_EQ(parser.stats.size(), 1u);
         EXPECT_EQ(parser.stats[0].index, 3u);
-        EXPECT_EQ(parser.stats[0].counters.rxBytes, c.rxBytes);
-        EXPECT_EQ(parser.stats[0].counters.rxNoHandler, c.rxNoHandler);
+        const auto& counters = parser.stats[0].counters;
+        ASSERT_EQ(counters.has_value(), c.rxBytes.has_value());
+        if (!counters)
+            continue;
+        EXPECT_EQ(counters->rxBytes, *c.rxBytes);
+        EXPECT_EQ(counters->rxNoHandler, c.rxNoHandler);
     }
 
     // A message too short for its header makes the dump unreadable.
@@ -648,31 +677,103 @@ TEST(RtnetlinkParser, ARestartedParserReadsTheNextDumpAlone)
     EXPECT_TRUE(parser.stats.empty());
 }
 
-TEST(DumpRetry, AnInterruptedDumpIsAskedAgainABoundedNumberOfTimes)
+// The reader receives datagram after datagram until one ends the reply, and only then parses.
+TEST(ReplyEnd, TheEndOfTheRequestsReplyOrABrokenMessageEndsIt)
 {
-    struct Case {
-        std::vector<DumpOutcome> outcomes;
-        bool read;
-        std::size_t attempts;
+    const auto error = [](NetlinkBuilder& b, std::uint32_t seq, std::uint32_t port) {
+        const nlmsgerr err{-EPERM, {}};
+        b.message(NLMSG_ERROR, seq, port, 0).header(err);
     };
-    constexpr auto Attempts = static_cast<std::size_t>(DumpAttempts);
-    auto interruptedThen = [](std::size_t interruptions, DumpOutcome last) {
-        std::vector<DumpOutcome> outcomes(interruptions, DumpOutcome::Interrupted);
-        outcomes.push_back(last);
-        return outcomes;
+    struct Case {
+        const char* what;
+        std::function<void(NetlinkBuilder&)> build;
+        bool ends;
     };
     const Case cases[] = {
-        {{DumpOutcome::Read}, true, 1},
-        {interruptedThen(2, DumpOutcome::Read), true, 3},
-        {interruptedThen(Attempts - 1, DumpOutcome::Read), true, Attempts},
-        {interruptedThen(Attempts, DumpOutcome::Read), false, Attempts},
-        {{DumpOutcome::Interrupted, DumpOutcome::Failed, DumpOutcome::Read}, false, 2},
+        {"links alone", [](NetlinkBuilder& b) { addLink(addLink(b, fields(1)), fields(2)); },
+         false},
+        {"links, then the end", [](NetlinkBuilder& b) { addDone(addLink(b, fields(1))); }, true},
+        {"the end alone", [](NetlinkBuilder& b) { addDone(b); }, true},
+        {"an error reply", [&](NetlinkBuilder& b) { error(b, Seq, Port); }, true},
+        {"an overrun", [](NetlinkBuilder& b) { b.message(NLMSG_OVERRUN, Seq, Port); }, true},
+        {"the end of another request", [](NetlinkBuilder& b) { addDone(b, Seq + 1); }, false},
+        {"the end for another port", [](NetlinkBuilder& b) { addDone(b, Seq, Port + 1); }, false},
+        {"another request's error", [&](NetlinkBuilder& b) { error(b, Seq - 1, Port); }, false},
+        {"a message longer than the datagram",
+         [](NetlinkBuilder& b) { addLink(b, fields(1)).declareMessageLength(4000); }, true},
+        {"a message shorter than its header",
+         [](NetlinkBuilder& b) { addLink(b, fields(1)).declareMessageLength(8); }, true},
+        {"bytes left that hold no header",
+         [](NetlinkBuilder& b) {
+             const std::uint32_t tail[2] = {};
+             addLink(b, fields(1)).raw(tail, sizeof tail);
+         },
+         true},
+        {"the end after a message of another request",
+         [](NetlinkBuilder& b) { addDone(addLink(b, fields(1), Seq + 7)); }, true},
     };
     for (const Case& c : cases) {
-        std::size_t calls = 0;
-        const bool read = retryInterrupted([&] { return c.outcomes.at(calls++); });
-        EXPECT_EQ(read, c.read);
-        EXPECT_EQ(calls, c.attempts);
+        SCOPED_TRACE(c.what);
+        NetlinkBuilder b;
+        c.build(b);
+        EXPECT_EQ(endsReply(b.span(), Seq, Port), c.ends);
+    }
+}
+
+// An announcement is read as its header and size alone.
+TEST(Announcements, ASingleAddressMessageChangesTheAddressesAloneAnythingElseBoth)
+{
+    const auto address = [](NetlinkBuilder& b, std::uint16_t type) {
+        ifaddrmsg ifa{};
+        ifa.ifa_family = AF_INET;
+        const std::uint32_t local = 0x0100007F;
+        b.message(type, 0, 0, 0).header(ifa).value(IFA_LOCAL, local);
+    };
+    const auto link = [](NetlinkBuilder& b, std::uint16_t type) {
+        ifinfomsg ifi{};
+        b.message(type, 0, 0, 0).header(ifi).text(IFLA_IFNAME, "va");
+    };
+    struct Case {
+        const char* what;
+        std::function<void(NetlinkBuilder&)> build;
+        std::size_t headBytes;  // of the datagram, at most a header's: 0 for all
+        bool links;
+    };
+    const Case cases[] = {
+        {"an address added", [&](NetlinkBuilder& b) { address(b, RTM_NEWADDR); }, 0, false},
+        {"an address deleted", [&](NetlinkBuilder& b) { address(b, RTM_DELADDR); }, 0, false},
+        {"a link added", [&](NetlinkBuilder& b) { link(b, RTM_NEWLINK); }, 0, true},
+        {"a link deleted", [&](NetlinkBuilder& b) { link(b, RTM_DELLINK); }, 0, true},
+        {"two addresses in one datagram",
+         [&](NetlinkBuilder& b) {
+             address(b, RTM_NEWADDR);
+             address(b, RTM_NEWADDR);
+         },
+         0, true},
+        {"an address, then a link",
+         [&](NetlinkBuilder& b) {
+             address(b, RTM_NEWADDR);
+             link(b, RTM_NEWLINK);
+         },
+         0, true},
+        {"an address cut inside its header", [&](NetlinkBuilder& b) { address(b, RTM_NEWADDR); },
+         10, true},
+        {"an address claiming more than the datagram",
+         [&](NetlinkBuilder& b) { address(b, RTM_NEWADDR); b.declareMessageLength(400); }, 0,
+         true},
+        {"an address claiming less than a header",
+         [&](NetlinkBuilder& b) { address(b, RTM_NEWADDR); b.declareMessageLength(4); }, 0, true},
+        {"an empty datagram", [](NetlinkBuilder&) {}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetlinkBuilder b;
+        c.build(b);
+        const std::size_t size = b.bytes().size();
+        const std::size_t head = std::min(c.headBytes ? c.headBytes : size, sizeof(nlmsghdr));
+        const TableChanges changes = announcedChanges(b.first(head), c.headBytes ? head : size);
+        EXPECT_EQ(changes.links, c.links);
+        EXPECT_TRUE(changes.addresses);
     }
 }
 

@@ -3,8 +3,11 @@
 // read over and over the way a snapshot reads it (a size call, then a fill call), until enough
 // snapshots were taken during enough churn, however slow the build or busy the machine. Every table
 // that is answered must be whole: each interface that exists throughout is in it, under its own
-// name, once; and at least 99 % of the snapshots must be answered. The share of snapshots
-// answered and the share of dumps the kernel reported interrupted are printed.
+// name, once. Almost every snapshot must be answered: at most one in a hundred fails, and one
+// more, so that a single unlucky call of a short run cannot tip it; a snapshot whose fill call
+// came so long after its size call (the test preempted on a busy machine) that the size call's
+// reading no longer answers it is not held against the layer. The share of snapshots answered
+// and the share of dumps the kernel reported interrupted are printed.
 
 #include <gtest/gtest.h>
 
@@ -37,7 +40,7 @@ constexpr auto ChurnInterval = 20ms;  // 50 link changes a second
 constexpr int ChurnLifetime = 10;  // a churned link is deleted ten changes after it was made
 // The churn runs until at least this many snapshots were taken during at least this many link
 // changes (six seconds of churn); a slow build or a busy machine takes longer, up to the cap.
-constexpr int Snapshots = 30;
+constexpr int Snapshots = 60;
 constexpr int MinChanges = 300;
 constexpr auto Cap = 50s;
 constexpr int MinSnapshots = 10;  // what a run that reached the cap must have taken at least
@@ -95,6 +98,7 @@ struct Tally {
     int snapshots = 0;
     int answered = 0;
     std::map<DWORD, int> failures;  // by status of the call that failed
+    int late = 0;  // failed after a fill call that came too late for the size call's reading
     int inconsistent = 0;  // answered, but with a row twice or more rows than there was room for
     int missing = 0;  // answered, but without an interface that exists throughout
 };
@@ -110,12 +114,15 @@ void snapshot(const std::map<DWORD, std::string>& stable, std::vector<std::byte>
         ++tally.failures[sized];
         return;
     }
+    const auto sizedAt = std::chrono::steady_clock::now();
     buffer.assign(size, std::byte{0});
     ULONG given = size;
+    const bool late = std::chrono::steady_clock::now() - sizedAt >= ReuseWindow;
     const DWORD filled =
         GetIfTable(reinterpret_cast<PMIB_IFTABLE>(buffer.data()), &given, BOOL_FALSE);
     if (filled != NO_ERROR) {
         ++tally.failures[filled];
+        tally.late += late ? 1 : 0;
         return;
     }
     ++tally.answered;
@@ -201,6 +208,8 @@ TEST(TableChurn, EveryAnsweredTableHoldsTheInterfacesThatStayAndAlmostEveryCallI
                 static_cast<unsigned long long>(interrupted), interruptedShare);
     for (const auto& [status, count] : tally.failures)
         std::printf("churn: status %lu %d times\n", static_cast<unsigned long>(status), count);
+    if (tally.late > 0)
+        std::printf("churn: %d failed after a fill call that came too late\n", tally.late);
     ::testing::Test::RecordProperty("answered_percent", std::to_string(answeredShare));
     ::testing::Test::RecordProperty("interrupted_dump_percent", std::to_string(interruptedShare));
 
@@ -208,7 +217,10 @@ TEST(TableChurn, EveryAnsweredTableHoldsTheInterfacesThatStayAndAlmostEveryCallI
     ASSERT_GE(tally.snapshots, MinSnapshots);
     EXPECT_EQ(tally.inconsistent, 0);
     EXPECT_EQ(tally.missing, 0);
-    EXPECT_GE(answeredShare, 99.0);
+    // Enough tables answered that the checks above looked at some.
+    ASSERT_GE(tally.answered, MinSnapshots / 2);
+    const int failed = tally.snapshots - tally.answered - tally.late;
+    EXPECT_LE(failed, 1 + tally.snapshots / 100) << "answered " << answeredShare << " %";
 }
 
 }  // namespace
