@@ -156,13 +156,13 @@ std::string historyText(const std::vector<AdapterTables>& adapters, const std::s
 {
     std::string out;
     if (!message.empty())
-        out += message + '\n';
+        out += terminalSafe(message) + '\n';
     for (const AdapterTables& adapter : adapters) {
         out += out.empty() ? "" : "\n";
-        out +=
-            adapter.adapter.name + "  " + (adapter.adapter.mac.empty() ? "-" : adapter.adapter.mac);
+        out += terminalSafe(adapter.adapter.name) + "  " +
+               (adapter.adapter.mac.empty() ? "-" : terminalSafe(adapter.adapter.mac));
         if (!adapter.description.empty())
-            out += "  " + adapter.description;
+            out += "  " + terminalSafe(adapter.description);
         out += '\n';
         out += "本月 " + adapter.month + "  下载 " + FormatBytes(adapter.monthTotal.rx, settings) +
                "  上传 " + FormatBytes(adapter.monthTotal.tx, settings) + "  合计 " +

@@ -18,7 +18,7 @@ std::string terminalSafe(std::string_view utf8);
 
 // Per adapter: its name, address and description, the current month's total, then the days
 // and the months, newest first, with amounts as FormatBytes texts. The message, when there is
-// one, comes first.
+// one, comes first. Text from the system goes through terminalSafe().
 std::string historyText(const std::vector<AdapterTables>& adapters, const std::string& message,
                         const TFormatSettings& settings = FormatSettings());
 

@@ -3,11 +3,16 @@
 // SQLite file across restarts and reboots.
 //
 // The poll cycle hands every snapshot to feed(), whatever the records on show are doing; the
-// history takes the 32-bit differences of each interface's octet counters (modulo 2^32, as the
-// traffic record does) and adds them up in 64 bits, in memory, on the local day of the cycle.
-// Once a minute, and when the history is destroyed, what was added up goes to the file in one
-// transaction, together with the last counter readings and the kernel's boot id: a program
-// started again within the same boot adds what passed while it was not running.
+// history takes the differences of each interface's octet counters since their last reading
+// (Accounting.h says how, around wraps, restarts of a counter and adapters that change) and adds
+// them up in 64 bits, in memory, on the local day of the cycle. Once a minute, and when the
+// history is destroyed, what was added up goes to the file in one transaction, together with the
+// last counter readings and the kernel's boot id: a program started again within the same boot
+// adds what passed while it was not running.
+//
+// This class decides who writes (one process, by the instance lock; a second one only reads and
+// takes over when the first ends) and when; the arithmetic is Accounting's, the file
+// HistoryStore's.
 //
 // Nothing here throws to the caller or ends the program. When the file cannot be used, the
 // history says why in one line (message()) and the caller goes on without it.
@@ -22,30 +27,10 @@
 #include <string>
 #include <vector>
 
+#include "Accounting.h"
 #include "IPHLPAPI.h"
 
 namespace brisvale::history {
-
-struct Amount {
-    std::uint64_t rx = 0;
-    std::uint64_t tx = 0;
-    std::uint64_t total() const { return rx + tx; }
-    bool operator==(const Amount&) const = default;
-};
-
-// One line of a table: a day ("2026-12-12") or a month ("2026-12") and what passed in it.
-struct PeriodRow {
-    std::string period;
-    Amount bytes;
-    bool operator==(const PeriodRow&) const = default;
-};
-
-// An adapter as the history knows it: by its name and hardware address.
-struct AdapterKey {
-    std::string name;  // UTF-8
-    std::string mac;  // "02-0A-BC-3D-EF-01"
-    bool operator==(const AdapterKey&) const = default;
-};
 
 // What the history page and `--history` show for one adapter, newest first.
 struct AdapterTables {
@@ -89,22 +74,32 @@ public:
     TrafficHistory(const TrafficHistory&) = delete;
     TrafficHistory& operator=(const TrafficHistory&) = delete;
 
-    // One poll cycle's snapshot. Writes a batch when the last one is a batch interval old.
+    // One poll cycle's snapshot, with the table's 32-bit octet counters and its link speeds.
+    // Writes a batch when the last one is a batch interval old.
     void feed(std::span<const MIB_IFROW> rows);
+    // The same for readings that a table with 64-bit counters gives (CounterReading::wide):
+    // a platform that has such a table hands its rows here instead, one reading per interface.
+    void feedReadings(std::span<const CounterReading> readings);
     // Writes what is held in memory now, in one transaction; true when nothing is left unwritten.
     bool flush();
 
-    // Empty while the history works; otherwise one line saying why it does not, or only reads.
+    // Empty while the history works; otherwise one line saying why it does not, or only reads,
+    // or that the last reading of the file failed, or (for the whole run) that a damaged file
+    // was set aside.
     const std::string& message() const;
+    // The last tablesFor() or allTables() could not read the file completely (and gave nothing).
+    bool readFailed() const;
     // This instance writes the file (and is the only one that does).
     bool writing() const;
     // The file can be read (by a writer or a reader).
     bool readable() const;
 
     // The tables of the adapter that a row of the last snapshot with this interface index belongs
-    // to, with what is held in memory added; none when there is no such row or no history.
+    // to, with what is held in memory added; none when there is no such row or no history, or
+    // the file could not be read.
     std::optional<AdapterTables> tablesFor(DWORD interfaceIndex) const;
-    // The tables of every adapter in the file, in the order they were first seen.
+    // The tables of every adapter in the file, in the order they were first seen; none when the
+    // file could not be read completely.
     std::vector<AdapterTables> allTables() const;
 
     // The local day ("2026-12-12") that the wall clock reads now.

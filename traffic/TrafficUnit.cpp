@@ -8,25 +8,6 @@
 
 namespace {
 
-bool isBlankOrControl(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-// The description bytes without the terminating zero counted in dwDescrLen, never more than
-// the row's array holds, with blanks and control characters cut from both ends.
-std::string descriptionOf(const MIB_IFROW& row)
-{
-    if (row.dwDescrLen <= 1)
-        return {};
-    const std::size_t length = std::min<std::size_t>(row.dwDescrLen - 1, MAXLEN_IFDESCR);
-    const char* bytes = reinterpret_cast<const char*>(row.bDescr);
-    std::string text(bytes, bytes + length);
-    const auto first = std::find_if_not(text.begin(), text.end(), isBlankOrControl);
-    const auto last = std::find_if_not(text.rbegin(), text.rend(), isBlankOrControl).base();
-    return first < last ? std::string(first, last) : std::string{};
-}
-
 // One direction of a sample. The difference wraps modulo 2^32 by definition, so a counter that
 // passed 2^32 - 1 still gives the right figure; the 64-bit total does not wrap in any real run.
 void sampleHalf(DWORD reading, DWORD& last, DWORD& perSec, std::uint64_t& total, DWORD& samples,
@@ -102,6 +83,20 @@ constexpr Unit RateUnits[] = {{1, "bps"},
 
 }  // namespace
 
+std::string_view descriptionOf(const MIB_IFROW& row)
+{
+    if (row.dwDescrLen <= 1)
+        return {};
+    const std::size_t length = std::min<std::size_t>(row.dwDescrLen - 1, MAXLEN_IFDESCR);
+    std::string_view text(reinterpret_cast<const char*>(row.bDescr), length);
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 TTraffic::TTraffic(const MIB_IFROW& row, const TTrafficEvent& OnCreated)
 {
     Running = true;
@@ -109,7 +104,7 @@ TTraffic::TTraffic(const MIB_IFROW& row, const TTrafficEvent& OnCreated)
     InterfaceIndex = row.dwIndex;
     IPAddress = LookupIPAddress(row.dwIndex);
     MACAddress = MacAddrToStr(row.bPhysAddr, row.dwPhysAddrLen);
-    Description = descriptionOf(row);
+    Description = std::string(descriptionOf(row));
     LastInOctets = row.dwInOctets;
     LastOutOctets = row.dwOutOctets;
     StartedAt = Now();

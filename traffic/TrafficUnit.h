@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "IPHLPAPI.h"
 #include "LocalClock.h"
@@ -15,6 +16,11 @@ class TTraffic;
 // An event of a record: a handler bound to its object, called with the record; an empty one is
 // skipped.
 using TTrafficEvent = std::function<void(TTraffic* Sender)>;
+
+// The row's description as the record and the traffic history take it: the bytes before the
+// terminating zero counted in dwDescrLen, never more than the row's array holds, with blanks and
+// control characters cut from both ends. A view into the row.
+std::string_view descriptionOf(const MIB_IFROW& row);
 
 // Turns the cumulative octet counters of one interface into per-sample, peak, average and total
 // figures. The counters and the per-sample figures are unsigned 32-bit, their differences taken

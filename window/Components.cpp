@@ -50,3 +50,9 @@ QLabel* plainLabel(QWidget* parent, const char* name, const QRect& place, const 
     label->setGeometry(place);
     return label;
 }
+
+void writeValue(QLineEdit* edit, const QString& text)
+{
+    if (edit->text() != text)
+        edit->setText(text);
+}

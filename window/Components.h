@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -37,3 +38,8 @@ TLabeledEdit* valueEdit(QWidget* parent, const char* name, const QRect& place, c
 QGroupBox* groupBox(QWidget* parent, const char* name, const QRect& place, const char* caption);
 // A label that shows its caption as plain text, never as markup.
 QLabel* plainLabel(QWidget* parent, const char* name, const QRect& place, const QString& caption);
+
+// A value equal to the one on show is no change and is not written again: a line edit given its
+// own text anew would move its cursor to the end, scrolling a long value's start out of view and
+// dropping what the user has selected to copy.
+void writeValue(QLineEdit* edit, const QString& text);

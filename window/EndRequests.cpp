@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -15,6 +16,7 @@ constexpr std::array EndSignals{SIGTERM, SIGINT, SIGHUP};
 // The pair's ends: the handler writes a byte into the first, the message loop reads the second.
 int pipeEnds[2] = {-1, -1};
 std::array<struct sigaction, EndSignals.size()> previous{};
+std::array<bool, EndSignals.size()> taken{};
 
 extern "C" void noteEndRequest(int)
 {
@@ -45,8 +47,14 @@ TEndRequests::TEndRequests(QObject* parent) : QObject(parent)
     action.sa_handler = noteEndRequest;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < EndSignals.size(); ++i)
-        sigaction(EndSignals[i], &action, &previous[i]);
+    for (std::size_t i = 0; i < EndSignals.size(); ++i) {
+        // A hang-up or interrupt ignored at the start (nohup, a shell's background job) stays
+        // ignored: whoever started the program wants it to outlive the terminal.
+        sigaction(EndSignals[i], nullptr, &previous[i]);
+        taken[i] = EndSignals[i] == SIGTERM || previous[i].sa_handler != SIG_IGN;
+        if (taken[i])
+            sigaction(EndSignals[i], &action, nullptr);
+    }
 }
 
 TEndRequests::~TEndRequests()
@@ -54,7 +62,8 @@ TEndRequests::~TEndRequests()
     if (notifier_ == nullptr)
         return;
     for (std::size_t i = 0; i < EndSignals.size(); ++i)
-        sigaction(EndSignals[i], &previous[i], nullptr);
+        if (std::exchange(taken[i], false))
+            sigaction(EndSignals[i], &previous[i], nullptr);
     delete notifier_;
     for (int& end : pipeEnds) {
         close(end);

@@ -12,6 +12,7 @@ class TEndRequests : public QObject {
 public:
     // Takes over the three signals for the process; one object at a time. Should that fail (no
     // socket pair to be had, or another object holds them), the signals are left as they were.
+    // SIGHUP and SIGINT that were ignored (SIG_IGN) when it starts are left ignored.
     explicit TEndRequests(QObject* parent = nullptr);
     ~TEndRequests() override;
     TEndRequests(const TEndRequests&) = delete;

@@ -44,12 +44,6 @@ QTableWidget* periodTable(QWidget* parent, const char* name)
     return table;
 }
 
-void writeValue(QLineEdit* edit, const QString& text)
-{
-    if (edit->text() != text)
-        edit->setText(text);
-}
-
 // Writes only the cells whose text changes, so that a table that is read every second keeps its
 // scroll position and does not repaint what stayed.
 void fillTable(QTableWidget* table, const std::vector<PeriodRow>& rows)
@@ -122,14 +116,15 @@ void THistoryPage::ShowRecord(const TTraffic* record)
 
 void THistoryPage::refresh()
 {
+    // Read first: a file that cannot be read completely shows no tables, and the message why.
+    std::optional<brisvale::history::AdapterTables> tables;
+    if (history != nullptr && shownIndex)
+        tables = history->tablesFor(*shownIndex);
     const QString why = history != nullptr ? QString::fromStdString(history->message())
                                            : QStringLiteral("History is off");
     if (lblHistoryMessage->text() != why)
         lblHistoryMessage->setText(why);
 
-    std::optional<brisvale::history::AdapterTables> tables;
-    if (history != nullptr && shownIndex)
-        tables = history->tablesFor(*shownIndex);
     if (!tables) {
         lblHistoryAdapter->clear();
         for (TLabeledEdit* edit : {ledMonthIn, ledMonthOut, ledMonthTotal})

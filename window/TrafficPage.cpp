@@ -19,15 +19,6 @@ constexpr QRect DescriptionPlace(8, 32, 272, 20);
 constexpr QRect MACAddressPlace(286, 32, 103, 20);
 constexpr QRect SpeedPlace(393, 32, 73, 19);
 
-// A value equal to the one on show is no change and is not written again: a line edit given its
-// own text anew would move its cursor to the end, scrolling a long value's start out of view and
-// dropping what the user has selected to copy.
-void writeValue(QLineEdit* edit, const QString& text)
-{
-    if (edit->text() != text)
-        edit->setText(text);
-}
-
 // The adapter's receive speed from its row of the 64-bit table, which holds the whole of it;
 // the record's 32-bit speed where there is no such row. One row is asked for, not the table, and
 // only while the adapter is present: a departed adapter's index may name another one by now.

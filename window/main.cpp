@@ -1,7 +1,9 @@
 // The program entry: the command line, the application object, the main window, the message loop;
 // or, with --history or --adapters, the traffic history's tables or the interface table on
 // standard output and no window.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -20,17 +22,32 @@
 
 namespace {
 
-// Prints every adapter's tables from the history file, read only; 1 when there is no history
-// to read.
+// Prints every adapter's tables from the history file, read only; 1, with the reason on standard
+// error, when there is no history to read, the file cannot be read completely or the tables
+// cannot be written out.
 int printHistory(bool json)
 {
     brisvale::history::HistoryOptions options;
     options.readOnly = true;
     const brisvale::history::TrafficHistory history(options);
     const auto tables = history.allTables();
+    if (history.readable() && history.readFailed()) {
+        std::fprintf(stderr, "brisvale: %s\n",
+                     brisvale::history::terminalSafe(history.message()).c_str());
+        return 1;
+    }
     const std::string text = json ? brisvale::history::historyJson(tables, history.message())
                                   : brisvale::history::historyText(tables, history.message());
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    const bool closed = std::fclose(stdout) == 0;
+    if (!written || !flushed || !closed) {
+        std::fprintf(stderr, "brisvale: cannot write the history: %s\n",
+                     std::strerror(error != 0 ? error : errno));
+        return 1;
+    }
     return history.readable() ? 0 : 1;
 }
 

@@ -68,11 +68,12 @@ TEST_F(HistoryTest, FileIsInWalModeWithTheDocumentedTables)
     open()->flush();
     EXPECT_EQ(
         queryInt(file(), "SELECT count(*) FROM pragma_journal_mode WHERE journal_mode = 'wal'"), 1);
-    EXPECT_EQ(queryInt(file(), "SELECT version FROM schema_version"), 1);
+    EXPECT_EQ(queryInt(file(), "SELECT version FROM schema_version"), 2);
     EXPECT_EQ(queryInt(file(),
                        "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
-                       "('adapters', 'days', 'last_counters', 'schema_version')"),
+                       "('adapters', 'days', 'interface_counters', 'schema_version')"),
               4);
+    EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), 4);
 }
 
 TEST_F(HistoryTest, TablesShowTheLast31DaysAnd12MonthsNewestFirstWithTodayAlways)
@@ -168,7 +169,8 @@ TEST_F(HistoryTest, AnAdapterIsItsNameAndHardwareAddress)
     auto history = open();
     cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 1000, 100)});
     cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 2000, 200)});
-    // Renamed at the same index: another adapter from here on, counting from this reading.
+    // Renamed at the same index: another adapter from here on; what passed since the last
+    // reading goes to the adapter that holds the interface now.
     cycle(*history, {adapterRow(Eth0, u"wan0", MacA, 2500, 250)});
     cycle(*history, {adapterRow(Eth0, u"wan0", MacA, 3000, 300)});
     // A new address under the old name: another adapter again.
@@ -186,8 +188,8 @@ TEST_F(HistoryTest, AnAdapterIsItsNameAndHardwareAddress)
     EXPECT_FALSE(history->tablesFor(77).has_value());
     history->flush();
     const std::vector<DayRow> expected{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 1040, 104},
-                                       {"wan0", "02-0A-BC-3D-EF-01", "2026-12-12", 500, 50},
-                                       {"wan0", "02-0A-BC-3D-EF-02", "2026-12-12", 200, 20}};
+                                       {"wan0", "02-0A-BC-3D-EF-01", "2026-12-12", 1000, 100},
+                                       {"wan0", "02-0A-BC-3D-EF-02", "2026-12-12", 300, 30}};
     EXPECT_EQ(readDays(file()), expected);
     EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM adapters"), 3);
 }
@@ -248,8 +250,9 @@ TEST_F(HistoryTest, TotalsGoPast32Bits)
     auto history = open();
     DWORD counter = 0;
     cycle(*history, {adapterRow(Eth0, u"eth0", MacA, counter, counter)});
-    // Each step is 3.75 GiB: the 32-bit counter wraps nearly every cycle.
-    constexpr DWORD Step = 0xF0000000;
+    // Each step is 1.75 GiB a second (a link of unknown speed may carry that): the 32-bit
+    // counter wraps every two or three cycles.
+    constexpr DWORD Step = 0x70000000;
     for (int i = 0; i < 10; ++i) {
         counter += Step;
         cycle(*history, {adapterRow(Eth0, u"eth0", MacA, counter, counter)});
@@ -282,7 +285,7 @@ TEST_F(HistoryTest, BatchesAtMostOnceABatchIntervalAndAtTheEnd)
 }
 
 // A second run within the same boot adds what passed while no run was counting, when the
-// reading on file was taken of the same interface and its counters did not go back.
+// reading on file was taken of the same interface.
 TEST_F(HistoryTest, CarriesOverWithinOneBoot)
 {
     struct Case {
@@ -298,7 +301,9 @@ TEST_F(HistoryTest, CarriesOverWithinOneBoot)
         {"same boot", "boot-1", Eth0, 1500, 1300, 500 + 500, 300 + 300},
         {"another boot", "boot-2", Eth0, 1500, 1300, 500, 300},
         {"another interface index", "boot-1", 7, 1500, 1300, 500, 300},
-        {"counters went back", "boot-1", Eth0, 400, 1300, 500, 300 + 300},
+        // More than 4 GiB a second is no wrap: the counter started again, and all it counted
+        // since is new.
+        {"counter started again", "boot-1", Eth0, 400, 1300, 500 + 400, 300 + 300},
         {"no boot id", "", Eth0, 1500, 1300, 500, 300},
     };
     for (const Case& c : cases) {
@@ -347,6 +352,96 @@ TEST_F(HistoryTest, CarryOverAfterALostBatchCountsEveryByteOnce)
     history->flush();
     EXPECT_EQ(readDays(file()),
               (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 400, 40}}));
+}
+
+// A laptop with an address per network: the address changes and later changes back at the same
+// interface, with the program started again in between. Every byte the counters passed is on
+// file once, under the address it passed under.
+TEST_F(HistoryTest, AnAddressChangedAndBackAcrossARestartIsCountedOnce)
+{
+    {
+        auto history = open();
+        cycle(*history, {adapterRow(Eth0, u"wlan0", MacA, 0, 0)});
+        cycle(*history, {adapterRow(Eth0, u"wlan0", MacA, 1'000'000, 10)});
+        cycle(*history, {adapterRow(Eth0, u"wlan0", MacB, 3'000'000, 30)});
+    }
+    advance(seconds(30));
+    auto history = open();
+    cycle(*history, {adapterRow(Eth0, u"wlan0", MacB, 5'500'000, 55)});
+    cycle(*history, {adapterRow(Eth0, u"wlan0", MacA, 8'336'000, 83)});
+    history.reset();
+    EXPECT_EQ(readDays(file()),
+              (std::vector<DayRow>{
+                  {"wlan0", "02-0A-BC-3D-EF-01", "2026-12-12", 1'000'000 + 2'836'000, 10 + 28},
+                  {"wlan0", "02-0A-BC-3D-EF-02", "2026-12-12", 2'000'000 + 2'500'000, 20 + 25}}));
+    EXPECT_EQ(queryInt(file(), "SELECT sum(rx_bytes) FROM days"), 8'336'000);
+}
+
+// A container or VPN restarting makes its device anew with the same name, address and index:
+// its counters start again from nothing, which is no wrap of 4 GiB.
+TEST_F(HistoryTest, ADeviceMadeAgainWhileRunningCountsFromItsNewCounters)
+{
+    for (const DWORD speed : {DWORD{0}, DWORD{1'000'000'000}, DWORD{0xFFFFFFFF}}) {
+        SCOPED_TRACE(speed);
+        std::filesystem::remove_all(file().parent_path());
+        auto history = open();
+        const auto row = [speed](DWORD in, DWORD out) {
+            MIB_IFROW r = adapterRow(Eth0, u"vpn0", MacA, in, out);
+            r.dwSpeed = speed;
+            return std::vector{r};
+        };
+        cycle(*history, row(10'000'000, 8'000'000));
+        cycle(*history, row(10'004'000, 8'002'000));
+        cycle(*history, row(3000, 1000));  // made again
+        cycle(*history, row(5000, 1500));
+        history->flush();
+        EXPECT_EQ(readDays(file()),
+                  (std::vector<DayRow>{{"vpn0", "02-0A-BC-3D-EF-01", "2026-12-12", 9000, 3500}}));
+    }
+}
+
+// A file of the first layout kept one reading per adapter. It opens, its days stay, and a reading
+// goes over to its interface where it is the only one of that interface index; where two adapters
+// left readings at one index (an address that changed) neither is taken, so nothing is counted
+// twice.
+TEST_F(HistoryTest, AFileOfTheFirstLayoutIsBroughtToThisOne)
+{
+    std::filesystem::create_directories(file().parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
+    const char* firstLayout = R"sql(
+        CREATE TABLE schema_version (version INTEGER NOT NULL);
+        CREATE TABLE adapters (id INTEGER PRIMARY KEY, name TEXT NOT NULL, mac TEXT NOT NULL,
+                               description TEXT NOT NULL, UNIQUE (name, mac));
+        CREATE TABLE days (adapter_id INTEGER NOT NULL REFERENCES adapters(id), day TEXT NOT NULL,
+                           rx_bytes INTEGER NOT NULL, tx_bytes INTEGER NOT NULL,
+                           PRIMARY KEY (adapter_id, day));
+        CREATE TABLE last_counters (boot_id TEXT NOT NULL, readings BLOB NOT NULL);
+        INSERT INTO schema_version VALUES (1);
+        INSERT INTO adapters VALUES (1, 'eth0', '02-0A-BC-3D-EF-01', ''),
+                                    (2, 'wlan0', '02-0A-BC-3D-EF-01', ''),
+                                    (3, 'wlan0', '02-0A-BC-3D-EF-02', '');
+        INSERT INTO days VALUES (1, '2026-12-11', 77, 7);
+        -- adapter id (64 bits), interface index, in, out (32 bits each), little-endian
+        INSERT INTO last_counters VALUES ('boot-1',
+            X'0100000000000000' || X'02000000' || X'E8030000' || X'64000000' ||
+            X'0200000000000000' || X'05000000' || X'10270000' || X'00000000' ||
+            X'0300000000000000' || X'05000000' || X'20270000' || X'00000000');
+    )sql";
+    ASSERT_EQ(sqlite3_exec(db, firstLayout, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    auto history = open();
+    ASSERT_TRUE(history->writing()) << history->message();
+    EXPECT_EQ(queryInt(file(), "SELECT version FROM schema_version"), 2);
+    EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM sqlite_schema WHERE name = 'last_counters'"),
+              0);
+    cycle(*history,
+          {adapterRow(Eth0, u"eth0", MacA, 1500, 150), adapterRow(5, u"wlan0", MacA, 10'500, 0)});
+    history->flush();
+    EXPECT_EQ(readDays(file()),
+              (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-11", 77, 7},
+                                   {"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 500, 50}}));
 }
 
 TEST_F(HistoryTest, ASecondInstanceReadsAndTakesOverWhenTheFirstEnds)

@@ -139,7 +139,84 @@ TEST_F(HistoryTest, ADamagedFileIsKeptAsideAndANewOneStarted)
         EXPECT_TRUE(history->flush());
         EXPECT_EQ(readDays(file()),
                   (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 5, 5}}));
+        // The note stays for the run, past good batches, and `--history` says so too.
+        const std::string note = history->message();
+        EXPECT_EQ(note.rfind("History file was damaged: ", 0), 0u);
+        auto o = options();
+        o.readOnly = true;
+        EXPECT_EQ(history::TrafficHistory(o).message(), note);
+        history.reset();
+        EXPECT_EQ(history::TrafficHistory(o).message(), note);
     }
+}
+
+// People tidy their files with sqlite3 while the program runs: an adapter's rows deleted, or all
+// of them. The history writes on, from the next batch, into rows made anew.
+TEST_F(HistoryTest, AdapterRowsDeletedByAnotherProgramDoNotStopTheHistory)
+{
+    struct Case {
+        const char* name;
+        const char* sql;
+        int orphans;  // days rows left without their adapter by the other program
+    };
+    const Case cases[] = {
+        {"one adapter's rows",
+         "DELETE FROM days WHERE adapter_id = 1; DELETE FROM adapters WHERE id = 1", 0},
+        {"every row", "DELETE FROM days; DELETE FROM adapters", 0},
+        {"the adapter's row alone, foreign keys off", "DELETE FROM adapters WHERE id = 1", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file().parent_path());
+        auto history = open();
+        const auto rows = [](DWORD a, DWORD b) {
+            return std::vector{adapterRow(Eth0, u"eth0", MacA, a, 0),
+                               adapterRow(3, u"eth1", MacB, b, 0)};
+        };
+        cycle(*history, rows(0, 0));
+        cycle(*history, rows(100, 200));
+        ASSERT_TRUE(history->flush());
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+
+        cycle(*history, rows(150, 260));
+        EXPECT_TRUE(history->flush());
+        EXPECT_EQ(history->message(), "");
+        cycle(*history, rows(170, 290));
+        history.reset();
+        EXPECT_EQ(queryInt(file(), "SELECT sum(rx_bytes) FROM days JOIN adapters ON id = "
+                                   "adapter_id WHERE name = 'eth0'"),
+                  70);
+        EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM adapters WHERE name = 'eth0'"), 1);
+        EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM pragma_foreign_key_check"), c.orphans);
+    }
+}
+
+// The file changes under a reader (here another program drops a table): what cannot be read
+// completely is not shown in part, and the history says why.
+TEST_F(HistoryTest, AFileThatCannotBeReadCompletelyGivesNoTablesAndSaysWhy)
+{
+    {
+        auto history = open();
+        cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 0, 0)});
+        cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 100, 10)});
+    }
+    auto o = options();
+    o.readOnly = true;
+    history::TrafficHistory reader(o);
+    ASSERT_TRUE(reader.readable()) << reader.message();
+    EXPECT_EQ(reader.allTables().size(), 1u);
+    EXPECT_FALSE(reader.readFailed());
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "DROP TABLE days", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(reader.allTables().empty());
+    EXPECT_TRUE(reader.readFailed());
+    EXPECT_EQ(reader.message().rfind("History cannot be read: ", 0), 0u) << reader.message();
 }
 
 TEST_F(HistoryTest, AFileThatCannotBeOpenedLeavesNoHistory)

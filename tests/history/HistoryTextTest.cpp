@@ -56,6 +56,28 @@ TEST(HistoryTextTest, PlainTextHasATablePerAdapterWithFormattedAmounts)
               "No history yet: /x does not exist\n");
 }
 
+// An interface name may hold any byte but '/' and NUL: one with an escape sequence must not
+// retitle or reprogram the terminal that shows it.
+TEST(HistoryTextTest, PlainTextShowsControlCharactersFromTheSystemAsEscapes)
+{
+    auto adapters = sample();
+    adapters.resize(1);
+    adapters[0].adapter.name = "e\x1b]0;x\a";
+    adapters[0].description = "Realtek\x9b\r\nfake line";
+    const std::string text = history::historyText(adapters, "cannot open /tmp/\x1b[2J", english);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_EQ(text.find('\a'), std::string::npos);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(text.rfind("cannot open /tmp/\\x1b[2J\n\n"
+                         "e\\x1b]0;x\\x07  02-0A-BC-3D-EF-01  Realtek\\x9b\\x0d\\x0afake line\n",
+                         0),
+              0u)
+        << text;
+    // The JSON form escapes them as JSON does.
+    const auto json = nlohmann::json::parse(history::historyJson(adapters, ""));
+    EXPECT_EQ(json["adapters"][0]["name"], "e\x1b]0;x\a");
+}
+
 TEST(HistoryTextTest, JsonCarriesBytesAndStaysValidForAnyText)
 {
     auto adapters = sample();

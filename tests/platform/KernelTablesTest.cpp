@@ -49,7 +49,7 @@ using testing::NetNamespace;
 using testing::ThreadInNamespace;
 using testing::untouchedBuffer;
 
-std::string descriptionOf(const MIB_IFROW& row)
+std::string rawDescription(const MIB_IFROW& row)
 {
     return row.dwDescrLen == 0
                ? std::string{}
@@ -159,7 +159,7 @@ TEST_F(KernelTables, EveryInterfaceIsThereAsIproute2ReportsIt)
         const MIB_IFROW* row = rowNamed(rows, e.name);
         ASSERT_NE(row, nullptr) << e.name;
         EXPECT_EQ(row->dwType, e.type) << e.name;
-        EXPECT_EQ(descriptionOf(*row), e.description);
+        EXPECT_EQ(rawDescription(*row), e.description);
         EXPECT_EQ(row->dwSpeed, e.speed) << e.name;
         EXPECT_EQ(row->dwOperStatus, IF_OPER_STATUS_OPERATIONAL) << e.name;
     }
@@ -487,9 +487,9 @@ TEST_F(KernelTables, ANameAndIndexTakenOverByAnotherKindOfDeviceShowItsDetails)
     ASSERT_NE(tun, nullptr);
     ASSERT_NE(bridge, nullptr);
     EXPECT_EQ(bridge->dwIndex, tun->dwIndex);
-    EXPECT_EQ(descriptionOf(*tun), "t0 (tun)");
+    EXPECT_EQ(rawDescription(*tun), "t0 (tun)");
     EXPECT_EQ(tun->dwSpeed, 4'294'967'295u);  // tun says 10000 Mb/s
-    EXPECT_EQ(descriptionOf(*bridge), "t0 (bridge)");
+    EXPECT_EQ(rawDescription(*bridge), "t0 (bridge)");
     EXPECT_EQ(bridge->dwSpeed, 0u);  // a bridge without ports knows no speed
     EXPECT_EQ(bridge->dwType, IF_TYPE_ETHERNET_CSMACD);
 }
@@ -536,7 +536,7 @@ void expectRowsAsIproute2(const TMIBIfArray& rows, const NetNamespace& where)
         const bool up = std::find(flags.begin(), flags.end(), "UP") != flags.end();
         EXPECT_EQ(row->dwAdminStatus, up ? MIB_IF_ADMIN_STATUS_UP : MIB_IF_ADMIN_STATUS_DOWN);
         EXPECT_EQ(row->dwOperStatus, operStatusOf(link));
-        EXPECT_EQ(descriptionOf(*row).rfind(name + " (", 0), 0u) << descriptionOf(*row);
+        EXPECT_EQ(rawDescription(*row).rfind(name + " (", 0), 0u) << rawDescription(*row);
         const json& rx = link.at("stats64").at("rx");
         const json& tx = link.at("stats64").at("tx");
         const auto low = [](const json& value) {
@@ -621,7 +621,7 @@ TEST_F(KernelTables, RowsFollowEveryChangeOfTheLinksBetweenSnapshots)
     const TMIBIfArray last = interfaces(*ns);
     const MIB_IFROW* renamed = rowNamed(last, "renamed");
     ASSERT_NE(renamed, nullptr);
-    EXPECT_EQ(descriptionOf(*renamed), "renamed (veth)");
+    EXPECT_EQ(rawDescription(*renamed), "renamed (veth)");
 }
 
 // One thread that moves from namespace to namespace and back gets each namespace's tables, never

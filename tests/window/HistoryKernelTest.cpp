@@ -162,6 +162,124 @@ TEST_F(VethPair, UdpAcrossAVethPairIsInTheDaysRowAfterANormalExit)
     std::filesystem::remove_all(folder);
 }
 
+// The interface index of the link in the namespace, 0 when it cannot be read.
+DWORD linkIndex(const NetNamespace& ns, const std::string& link)
+{
+    const std::string json = ns.ipJson("link show " + link);
+    const std::size_t at = json.find("\"ifindex\":");
+    return at == std::string::npos ? 0 : static_cast<DWORD>(std::stoul(json.substr(at + 10)));
+}
+
+// A laptop with an address per network: vh-app's address changes and changes back at the same
+// interface, with the program started again in between. Each byte sent is on file once.
+TEST_F(VethPair, AnAddressChangedAndBackAcrossARestartIsCountedOnce)
+{
+    int peerSocket = -1;
+    ASSERT_TRUE(peer.inside([&] { peerSocket = boundSocket(PeerAddress); }));
+    ASSERT_GE(peerSocket, 0);
+    char folder[] = "/tmp/brisvale-history-address-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::filesystem::path file = std::filesystem::path(folder) / "history.sqlite3";
+    // Four parts of different sizes: a part counted twice shows in the total.
+    constexpr int Parts[] = {10, 40, 25, 15};
+    constexpr std::size_t Size = 1000;
+    {
+        ThreadInNamespace inside(app.name());
+        ASSERT_TRUE(inside.entered());
+        const int appSocket = boundSocket(AppAddress);
+        ASSERT_GE(appSocket, 0);
+        brisvale::history::HistoryOptions options;
+        options.file = file;
+        const auto address = [&](const char* mac) {
+            return app.ip(std::string("link set vh-app address ") + mac);
+        };
+        auto form = std::make_unique<TMainForm>(
+            nullptr, std::make_unique<brisvale::history::TrafficHistory>(options));
+        form->PollAdapters();
+        EXPECT_EQ(sendDatagrams(appSocket, PeerAddress, Parts[0], Size), Parts[0]);
+        form->PollAdapters();
+        ASSERT_TRUE(address("02:00:00:00:0b:02"));
+        EXPECT_EQ(sendDatagrams(appSocket, PeerAddress, Parts[1], Size), Parts[1]);
+        form->PollAdapters();
+        form.reset();  // the program ends, and starts again in the same boot
+
+        form = std::make_unique<TMainForm>(
+            nullptr, std::make_unique<brisvale::history::TrafficHistory>(options));
+        form->PollAdapters();
+        EXPECT_EQ(sendDatagrams(appSocket, PeerAddress, Parts[2], Size), Parts[2]);
+        form->PollAdapters();
+        ASSERT_TRUE(address("02:00:00:00:0b:01"));
+        EXPECT_EQ(sendDatagrams(appSocket, PeerAddress, Parts[3], Size), Parts[3]);
+        form->PollAdapters();
+        form.reset();
+        close(appSocket);
+    }
+    close(peerSocket);
+
+    const std::uint64_t sent = (Parts[0] + Parts[1] + Parts[2] + Parts[3]) * (Size + Headers);
+    const Row row = adapterTotal(file, "vh-app");
+    EXPECT_GE(row.tx, sent);
+    EXPECT_LE(row.tx, sent + 2 * Slack);
+    std::filesystem::remove_all(folder);
+}
+
+// A container or VPN restarting makes its device anew with the same name, address and index
+// while the program runs: its counters start again from nothing, which is no 4 GiB wrap.
+TEST_F(VethPair, ADeviceMadeAgainWithTheSameNameAddressAndIndexCountsOnFromNothing)
+{
+    const DWORD index = linkIndex(app, "vh-app");
+    ASSERT_NE(index, 0u);
+    ASSERT_TRUE(app.ip("link set vh-app address 02:00:00:00:0c:01"));
+    char folder[] = "/tmp/brisvale-history-remade-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::filesystem::path file = std::filesystem::path(folder) / "history.sqlite3";
+    constexpr int Before = 30;
+    constexpr int After = 20;
+    constexpr std::size_t Size = 1000;
+    {
+        ThreadInNamespace inside(app.name());
+        ASSERT_TRUE(inside.entered());
+        brisvale::history::HistoryOptions options;
+        options.file = file;
+        auto form = std::make_unique<TMainForm>(
+            nullptr, std::make_unique<brisvale::history::TrafficHistory>(options));
+        form->PollAdapters();
+        const int appSocket = boundSocket(AppAddress);
+        ASSERT_GE(appSocket, 0);
+        int peerSocket = -1;
+        ASSERT_TRUE(peer.inside([&] { peerSocket = boundSocket(PeerAddress); }));
+        EXPECT_EQ(sendDatagrams(appSocket, PeerAddress, Before, Size), Before);
+        close(appSocket);
+        close(peerSocket);
+        form->PollAdapters();
+        // Made again at once: the readings on either side of it are a moment apart.
+        ASSERT_TRUE(app.ip("link del vh-app"));
+        ASSERT_TRUE(app.ip("link add vh-app index " + std::to_string(index) +
+                           " address 02:00:00:00:0c:01 type veth peer name vh-peer netns " +
+                           peer.name()));
+        form->PollAdapters();
+        ASSERT_TRUE(app.ip(std::string("addr add ") + AppAddress + "/24 dev vh-app"));
+        ASSERT_TRUE(peer.ip(std::string("addr add ") + PeerAddress + "/24 dev vh-peer"));
+        ASSERT_TRUE(app.ip("link set vh-app up") && peer.ip("link set vh-peer up"));
+        ASSERT_EQ(linkIndex(app, "vh-app"), index);
+        const int again = boundSocket(AppAddress);
+        ASSERT_GE(again, 0);
+        ASSERT_TRUE(peer.inside([&] { peerSocket = boundSocket(PeerAddress); }));
+        EXPECT_EQ(sendDatagrams(again, PeerAddress, After, Size), After);
+        form->PollAdapters();
+        form.reset();
+        close(again);
+        close(peerSocket);
+    }
+
+    const std::uint64_t sent = (Before + After) * (Size + Headers);
+    const Row row = adapterTotal(file, "vh-app");
+    EXPECT_GE(row.tx, sent);
+    EXPECT_LE(row.tx, sent + 2 * Slack);
+    EXPECT_LE(row.rx, 2 * Slack);
+    std::filesystem::remove_all(folder);
+}
+
 #ifdef BRISVALE_PROGRAM
 // A session that logs out, or a service manager, ends the program with SIGTERM well before the
 // minute's batch: what was counted until then is written as on a normal exit.

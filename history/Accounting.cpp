@@ -1,0 +1,239 @@
+#include "Accounting.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "IPHelper.h"
+
+namespace brisvale::history {
+
+namespace {
+
+// A link of unknown speed is taken to carry at most this much a second: 2 GiB, about 17 Gbit/s.
+constexpr std::uint64_t UnknownSpeedBytesPerSecond = std::uint64_t{1} << 31;
+// A known speed is exceeded twice over before a difference counts as a restart.
+constexpr std::uint64_t SpeedMargin = 2;
+
+void appendUtf8(std::string& text, char32_t c)
+{
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (c >> 18));
+        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The name's UTF-16 code units as UTF-8; a lone surrogate becomes U+FFFD.
+std::string utf8Of(std::u16string_view name)
+{
+    std::string text;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
+            name[i + 1] < 0xE000) {
+            appendUtf8(text,
+                       0x10000 + ((char32_t{c} - 0xD800) << 10) + (char32_t{name[i + 1]} - 0xDC00));
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            appendUtf8(text, 0xFFFD);
+        } else {
+            appendUtf8(text, c);
+        }
+    }
+    return text;
+}
+
+std::string keyText(const AdapterKey& key)
+{
+    return key.name + '\n' + key.mac;
+}
+
+// a × b, or the largest value where that would not fit.
+std::uint64_t saturatedProduct(std::uint64_t a, std::uint64_t b)
+{
+    return b != 0 && a > std::numeric_limits<std::uint64_t>::max() / b
+               ? std::numeric_limits<std::uint64_t>::max()
+               : a * b;
+}
+
+}  // namespace
+
+std::uint64_t counterDifference(std::uint64_t last, std::uint64_t now, bool wide,
+                                std::uint64_t speed,
+                                std::optional<std::chrono::milliseconds> elapsed)
+{
+    if (wide)
+        return now >= last ? now - last : now;
+    last &= 0xFFFF'FFFF;
+    now &= 0xFFFF'FFFF;
+    if (now >= last)
+        return now - last;
+    const std::uint64_t wrapped = (std::uint64_t{1} << 32) - last + now;
+    const auto ms = static_cast<std::uint64_t>(
+        std::max<std::int64_t>(elapsed.value_or(std::chrono::seconds(1)).count(), 1000));
+    const std::uint64_t perSecond =
+        speed != 0 ? saturatedProduct(speed / 8, SpeedMargin) : UnknownSpeedBytesPerSecond;
+    const std::uint64_t ceiling = saturatedProduct(perSecond, ms) / 1000;
+    return wrapped > ceiling ? now : wrapped;
+}
+
+void Adapter::add(int day, Amount amount)
+{
+    if (amount.rx == 0 && amount.tx == 0)
+        return;
+    auto entry = std::find_if(pending.rbegin(), pending.rend(),
+                              [day](const DayAmount& d) { return d.day == day; });
+    if (entry == pending.rend()) {
+        pending.push_back({day, amount});
+        return;
+    }
+    entry->bytes.rx += amount.rx;
+    entry->bytes.tx += amount.tx;
+}
+
+AdapterKey keyOf(const CounterReading& reading)
+{
+    UCHAR address[MAXLEN_PHYSADDR] = {};
+    const std::size_t length = std::min<std::size_t>(reading.address.size(), MAXLEN_PHYSADDR);
+    std::copy_n(reading.address.begin(), length, address);
+    return {utf8Of(reading.name),
+            length == 0 ? std::string{} : MacAddrToStr(address, static_cast<DWORD>(length))};
+}
+
+void Accounting::restore(std::span<const InterfaceReading> saved)
+{
+    restored_.clear();
+    for (const InterfaceReading& reading : saved)
+        restored_[reading.index] = reading;
+}
+
+Adapter& Accounting::adapterFor(const CounterReading& reading)
+{
+    AdapterKey key = keyOf(reading);
+    const std::string text = keyText(key);
+    if (auto known = byKey_.find(text); known != byKey_.end())
+        return *known->second;
+    adapters_.push_back(std::make_unique<Adapter>());
+    Adapter& adapter = *adapters_.back();
+    adapter.key = std::move(key);
+    adapter.description = std::string(reading.description);
+    byKey_.emplace(text, &adapter);
+    new_.push_back(&adapter);
+    return adapter;
+}
+
+void Accounting::count(std::span<const CounterReading> readings, int day, std::int64_t nowMs,
+                       bool counting)
+{
+    for (const CounterReading& reading : readings) {
+        auto [at, first] = interfaces_.try_emplace(reading.index);
+        Interface& interface = at->second;
+        if (first || interface.name != reading.name ||
+            !std::equal(interface.address.begin(), interface.address.end(), reading.address.begin(),
+                        reading.address.end())) {
+            interface.holder = &adapterFor(reading);
+            interface.name.assign(reading.name);
+            interface.address.assign(reading.address.begin(), reading.address.end());
+        }
+        std::optional<InterfaceReading> last;
+        if (!first) {
+            last = interface.last;
+        } else if (auto saved = restored_.find(reading.index); saved != restored_.end()) {
+            last = saved->second;
+            restored_.erase(saved);
+        }
+        const InterfaceReading now{reading.index, reading.in, reading.out, reading.wide, nowMs};
+        if (counting && last) {
+            const bool wide = reading.wide && last->wide;
+            std::optional<std::chrono::milliseconds> elapsed;
+            if (last->takenMs)
+                elapsed = std::chrono::milliseconds(nowMs - *last->takenMs);
+            interface.holder->add(
+                day, {counterDifference(last->in, reading.in, wide, reading.speed, elapsed),
+                      counterDifference(last->out, reading.out, wide, reading.speed, elapsed)});
+        }
+        if (first || interface.last.in != now.in || interface.last.out != now.out ||
+            interface.last.wide != now.wide)
+            readingsUnsaved_ = true;
+        interface.last = now;
+    }
+}
+
+const Adapter* Accounting::holderOf(DWORD index) const
+{
+    const auto at = interfaces_.find(index);
+    return at != interfaces_.end() ? at->second.holder : nullptr;
+}
+
+const Adapter* Accounting::find(const AdapterKey& key) const
+{
+    const auto at = byKey_.find(keyText(key));
+    return at != byKey_.end() ? at->second : nullptr;
+}
+
+std::vector<Adapter*> Accounting::takeNewAdapters()
+{
+    return std::exchange(new_, {});
+}
+
+bool Accounting::unsaved() const
+{
+    return readingsUnsaved_ || std::any_of(adapters_.begin(), adapters_.end(),
+                                           [](const auto& a) { return a->unsaved(); });
+}
+
+std::vector<InterfaceReading> Accounting::readings() const
+{
+    std::vector<InterfaceReading> all;
+    all.reserve(interfaces_.size() + restored_.size());
+    for (const auto& [index, interface] : interfaces_)
+        all.push_back(interface.last);
+    for (const auto& [index, reading] : restored_)
+        all.push_back(reading);
+    std::sort(all.begin(), all.end(), [](const InterfaceReading& a, const InterfaceReading& b) {
+        return a.index < b.index;
+    });
+    return all;
+}
+
+void Accounting::written()
+{
+    for (const auto& adapter : adapters_) {
+        adapter->pending.clear();
+        adapter->file.descriptionUnsaved = false;
+    }
+    readingsUnsaved_ = false;
+}
+
+void Accounting::clear()
+{
+    adapters_.clear();
+    byKey_.clear();
+    interfaces_.clear();
+    restored_.clear();
+    new_.clear();
+    readingsUnsaved_ = false;
+}
+
+void addPending(std::vector<PeriodRow>& rows, const std::string& period, Amount amount)
+{
+    auto at = std::find_if(rows.begin(), rows.end(),
+                           [&](const PeriodRow& r) { return r.period <= period; });
+    if (at == rows.end() || at->period != period)
+        at = rows.insert(at, {period, {}});
+    at->bytes.rx += amount.rx;
+    at->bytes.tx += amount.tx;
+}
+
+}  // namespace brisvale::history

@@ -1,0 +1,164 @@
+#pragma once
+// The history's arithmetic, apart from its file: who holds which interface, what its counters
+// passed since their last reading, what goes to which adapter on which day, and what is still to
+// be written. No SQLite here; the storage (HistoryStore) writes what this holds.
+//
+// A reading belongs to an interface (its index within the boot), and the interface to the adapter
+// that holds it now (its name and hardware address). What the counters passed since the
+// interface's last reading goes to that adapter, whatever adapter held the interface at the last
+// reading: an adapter that changes its address and back never reuses a reading of its own, so
+// nothing is counted twice and nothing is lost across address changes, renames and restarts.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "IPHLPAPI.h"
+
+namespace brisvale::history {
+
+struct Amount {
+    std::uint64_t rx = 0;
+    std::uint64_t tx = 0;
+    std::uint64_t total() const { return rx + tx; }
+    bool operator==(const Amount&) const = default;
+};
+
+// One line of a table: a day ("2026-12-12") or a month ("2026-12") and what passed in it.
+struct PeriodRow {
+    std::string period;
+    Amount bytes;
+    bool operator==(const PeriodRow&) const = default;
+};
+
+// An adapter as the history knows it: by its name and hardware address.
+struct AdapterKey {
+    std::string name;  // UTF-8
+    std::string mac;  // "02-0A-BC-3D-EF-01"
+    bool operator==(const AdapterKey&) const = default;
+};
+
+// One interface's counters as one poll cycle reads them. The views must live for the call only.
+struct CounterReading {
+    DWORD index = 0;  // the interface index, unique within the boot while the interface lives
+    std::u16string_view name;  // as the table gives it (UTF-16)
+    std::span<const UCHAR> address;  // the hardware address' bytes
+    std::string_view description;  // read only when the interface goes to another adapter
+    std::uint64_t in = 0;  // octets received
+    std::uint64_t out = 0;  // octets sent
+    bool wide = false;  // 64-bit counters; otherwise 32-bit ones that wrap at 2^32
+    std::uint64_t speed = 0;  // the link's bits per second; 0 when unknown
+};
+
+// The last reading of an interface, as it is kept on file between runs of one boot.
+struct InterfaceReading {
+    DWORD index = 0;
+    std::uint64_t in = 0;
+    std::uint64_t out = 0;
+    bool wide = false;
+    // When it was taken, on the steady clock in milliseconds (since boot, on Linux); none for a
+    // reading that a file of an older layout kept without its time.
+    std::optional<std::int64_t> takenMs;
+    bool operator==(const InterfaceReading&) const = default;
+};
+
+// The bytes a counter passed from one reading to the next.
+// - 64-bit counters (both readings wide): one below the last reading has started again (the
+//   device was made anew, its driver reloaded): the new reading is what it counted since.
+// - 32-bit counters: the difference modulo 2^32, as the counter wraps, unless that is more than
+//   the link could have carried in the time between (its speed over the time, twice over, at
+//   least one second; without a speed, 2 GiB a second): then it started again as well.
+// `elapsed` is none when the time of the last reading is not known (taken as one second).
+std::uint64_t counterDifference(std::uint64_t last, std::uint64_t now, bool wide,
+                                std::uint64_t speed,
+                                std::optional<std::chrono::milliseconds> elapsed);
+
+// What passed on one local day (its day number, LocalDay.h) and is not on file yet.
+struct DayAmount {
+    int day = 0;
+    Amount bytes;
+};
+
+// Where the storage keeps an adapter's rows: plain numbers, so that it need not look them up
+// again in every batch.
+struct FileRow {
+    std::int64_t id = 0;  // the adapter's row in the file; 0 until looked up or written
+    bool descriptionUnsaved = false;
+    int lastDay = 0;  // the day of the last day row written, and that row
+    std::int64_t lastDayRowid = 0;
+};
+
+// An adapter seen in this run.
+struct Adapter {
+    AdapterKey key;
+    std::string description;
+    std::vector<DayAmount> pending;  // not yet on file; one entry but across midnight
+    FileRow file;
+
+    void add(int day, Amount amount);
+    // Something of it is still to be written.
+    bool unsaved() const { return file.id == 0 || file.descriptionUnsaved || !pending.empty(); }
+};
+
+// The adapter key of a reading: its name as UTF-8 and its address as text.
+AdapterKey keyOf(const CounterReading& reading);
+
+class Accounting {
+public:
+    // The readings that a run of this boot left on file: an interface's first reading in this
+    // run counts from its reading there.
+    void restore(std::span<const InterfaceReading> saved);
+
+    // One poll cycle's readings at the steady clock's nowMs, for the local day. Without
+    // counting (a history that only reads) it only follows which adapter holds which interface.
+    void count(std::span<const CounterReading> readings, int day, std::int64_t nowMs,
+               bool counting);
+
+    // The adapter that holds the interface, or none.
+    const Adapter* holderOf(DWORD index) const;
+    // The adapter with this key seen in this run, or none.
+    const Adapter* find(const AdapterKey& key) const;
+    // Every adapter seen in this run, in the order first seen.
+    const std::vector<std::unique_ptr<Adapter>>& adapters() const { return adapters_; }
+    // The adapters first seen since the last call, for their rows on file to be looked up.
+    std::vector<Adapter*> takeNewAdapters();
+
+    // Something is to be written: an adapter's amounts, description or row, or a reading.
+    bool unsaved() const;
+    // Every interface's last reading: those read in this run and those restored and not read
+    // since, by index.
+    std::vector<InterfaceReading> readings() const;
+    // A batch has written everything: amounts, descriptions and readings.
+    void written();
+
+    void clear();
+
+private:
+    struct Interface {
+        Adapter* holder = nullptr;
+        std::u16string name;
+        std::vector<UCHAR> address;
+        InterfaceReading last;
+    };
+
+    Adapter& adapterFor(const CounterReading& reading);
+
+    std::vector<std::unique_ptr<Adapter>> adapters_;
+    std::unordered_map<std::string, Adapter*> byKey_;
+    std::unordered_map<DWORD, Interface> interfaces_;
+    std::unordered_map<DWORD, InterfaceReading> restored_;
+    std::vector<Adapter*> new_;
+    bool readingsUnsaved_ = false;
+};
+
+// Adds an amount held in memory to a table read from the file (newest first, one row per
+// period), making the period's row where there is none.
+void addPending(std::vector<PeriodRow>& rows, const std::string& period, Amount amount);
+
+}  // namespace brisvale::history

@@ -1,0 +1,700 @@
+#include "HistoryStore.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+
+#include <sqlite3.h>
+
+#include "LocalDay.h"
+
+namespace brisvale::history {
+
+namespace {
+
+constexpr int BusyTimeoutMs = 100;
+
+const char* const Schema = R"sql(
+CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS adapters (id INTEGER PRIMARY KEY, name TEXT NOT NULL, mac TEXT NOT NULL,
+                                     description TEXT NOT NULL, UNIQUE (name, mac));
+CREATE TABLE IF NOT EXISTS days (adapter_id INTEGER NOT NULL REFERENCES adapters(id), day TEXT NOT NULL,
+                                 rx_bytes INTEGER NOT NULL, tx_bytes INTEGER NOT NULL,
+                                 PRIMARY KEY (adapter_id, day));
+CREATE TABLE IF NOT EXISTS interface_counters (boot_id TEXT NOT NULL, readings BLOB NOT NULL);
+INSERT INTO schema_version SELECT 2 WHERE NOT EXISTS (SELECT 1 FROM schema_version);
+)sql";
+
+// interface_counters holds one row: the boot id and, for every interface read in that boot, a
+// record of ReadingSize bytes, little-endian: interface index (32 bits), flags (8 bits: 1 the
+// counters are 64 bits wide, 2 the time is known), incoming and outgoing octet counters (64 bits
+// each), the time it was read on the steady clock in milliseconds (64 bits). One value instead of
+// a row per interface keeps a batch at thousands of interfaces to a single statement beside the
+// days.
+constexpr std::size_t ReadingSize = 29;
+constexpr unsigned WideFlag = 1;
+constexpr unsigned TimeFlag = 2;
+// The first layout's last_counters: per adapter, its id (64 bits), interface index, incoming and
+// outgoing octet counters (32 bits each).
+constexpr std::size_t FirstReadingSize = 20;
+
+struct DbClose {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Db = std::unique_ptr<sqlite3, DbClose>;
+
+struct StmtFinalize {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalize>;
+
+Stmt prepare(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    return Stmt{statement};
+}
+
+// Runs a statement that returns no rows, or none that matter; the SQLite result code.
+int run(sqlite3_stmt* statement)
+{
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int exec(sqlite3* db, const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+std::string columnText(sqlite3_stmt* statement, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text != nullptr
+               ? std::string(text,
+                             static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+               : std::string{};
+}
+
+void bindText(sqlite3_stmt* statement, int index, const std::string& text)
+{
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
+                      SQLITE_TRANSIENT);
+}
+
+// SQLite's integers are signed 64-bit; no real amount comes near 2^63.
+void bindAmount(sqlite3_stmt* statement, int index, std::uint64_t amount)
+{
+    sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(amount));
+}
+
+std::uint64_t columnAmount(sqlite3_stmt* statement, int column)
+{
+    const sqlite3_int64 value = sqlite3_column_int64(statement, column);
+    return value > 0 ? static_cast<std::uint64_t>(value) : 0;
+}
+
+std::uint64_t readLittle(const unsigned char* bytes, std::size_t count)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = count; i-- > 0;)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+void writeLittle(std::string& out, std::uint64_t value, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i, value >>= 8)
+        out += static_cast<char>(value & 0xFF);
+}
+
+// What a failed step of a batch means for the user.
+std::string notSavedMessage(int rc, sqlite3* db)
+{
+    switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "History not saved yet: another program has locked the file";
+    case SQLITE_FULL:
+        return "History not saved yet: the disk is full";
+    case SQLITE_READONLY:
+        return "History not saved: the file has become read-only";
+    default:
+        return std::string("History not saved yet: ") + sqlite3_errmsg(db);
+    }
+}
+
+std::string pathText(const std::filesystem::path& path)
+{
+    return path.string();
+}
+
+// "file:" and the absolute path, with the characters that a URI reserves escaped.
+std::string uriOf(const std::filesystem::path& path)
+{
+    std::string uri = "file:";
+    std::error_code error;
+    for (unsigned char c : std::filesystem::absolute(path, error).string()) {
+        if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
+            uri += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            uri += escaped;
+        }
+    }
+    return uri;
+}
+
+bool isCorruption(int rc)
+{
+    return (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB;
+}
+
+}  // namespace
+
+// Statements go before the connection.
+struct HistoryStore::Statements {
+    Db db;
+    Stmt upsertAdapter;
+    Stmt upsertDay;
+    Stmt addToDay;
+    Stmt clearReadings;
+    Stmt saveReadings;
+    Stmt selectAdapter;
+    Stmt selectDays;
+    Stmt selectMonths;
+    Stmt selectAdapters;
+    Stmt dataVersion;
+
+    ~Statements()
+    {
+        for (Stmt* s : {&upsertAdapter, &upsertDay, &addToDay, &clearReadings, &saveReadings,
+                        &selectAdapter, &selectDays, &selectMonths, &selectAdapters, &dataVersion})
+            s->reset();
+        db.reset();
+    }
+};
+
+HistoryStore::HistoryStore(std::filesystem::path file,
+                           std::function<std::chrono::system_clock::time_point()> wallClock)
+    : file_(std::move(file)), wallClock_(std::move(wallClock))
+{
+}
+
+HistoryStore::~HistoryStore() = default;
+
+void HistoryStore::close()
+{
+    s_.reset();
+}
+
+bool HistoryStore::openConnection(int flags, bool immutable, std::string& why)
+{
+    s_ = std::make_unique<Statements>();
+    sqlite3* raw = nullptr;
+    const std::string name = immutable ? uriOf(file_) + "?immutable=1" : pathText(file_);
+    const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
+    s_->db.reset(raw);
+    if (rc != SQLITE_OK) {
+        why = "History is off: cannot open " + pathText(file_) + ": " +
+              (raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+        close();
+        return false;
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, BusyTimeoutMs);
+    return true;
+}
+
+// SQLITE_OK, or the code that tells why the file cannot be read.
+int HistoryStore::check()
+{
+    Stmt statement = prepare(s_->db.get(), "PRAGMA quick_check");
+    if (!statement)
+        return sqlite3_errcode(s_->db.get());
+    const int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_ROW)
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    return columnText(statement.get(), 0) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
+}
+
+// The damaged file and its journal go aside under a name that says when.
+bool HistoryStore::setAside(std::string& asideName)
+{
+    const std::time_t now = std::chrono::system_clock::to_time_t(wallClock_());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, ".damaged-%Y%m%d-%H%M%S", &local);
+    std::filesystem::path aside = file_;
+    aside += stamp;
+    std::error_code error;
+    std::filesystem::rename(file_, aside, error);
+    if (error)
+        return false;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::filesystem::path from = file_;
+        from += suffix;
+        std::filesystem::path to = aside;
+        to += suffix;
+        std::filesystem::rename(from, to, error);
+    }
+    asideName = aside.filename().string();
+    return true;
+}
+
+std::string HistoryStore::damagedCopy() const
+{
+    const std::string prefix = file_.filename().string() + ".damaged-";
+    std::string newest;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(file_.parent_path(), error), end;
+         !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || name.ends_with("-wal") || name.ends_with("-shm"))
+            continue;
+        // The names carry their date and time: the greatest is the newest.
+        newest = std::max(newest, name);
+    }
+    return newest;
+}
+
+HistoryStore::Opened HistoryStore::openWriter(std::string& note, std::string& why)
+{
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (!openConnection(flags, false, why))
+        return Opened::Off;
+    sqlite3* db = s_->db.get();
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        close();
+        return Opened::NotWritable;
+    }
+    if (const int rc = check(); isCorruption(rc)) {
+        close();
+        std::string aside;
+        if (!setAside(aside)) {
+            why = "History is off: " + pathText(file_) + " is damaged and cannot be moved aside";
+            return Opened::Off;
+        }
+        note = "History file was damaged: kept as " + aside + ", a new one started";
+        if (!openConnection(flags, false, why))
+            return Opened::Off;
+        db = s_->db.get();
+    } else if (rc != SQLITE_OK) {
+        why = (rc & 0xFF) == SQLITE_BUSY
+                  ? "History is off: another program has locked " + pathText(file_)
+                  : "History is off: " + std::string(sqlite3_errmsg(db));
+        close();
+        return Opened::Off;
+    }
+    // WAL: a batch that a crash or power cut interrupts is rolled back at the next open.
+    // Another program's lock on an existing file only delays the batches.
+    const int journal = exec(db, "PRAGMA journal_mode=WAL");
+    if (journal != SQLITE_OK && (journal & 0xFF) != SQLITE_BUSY) {
+        why = "History is off: " + std::string(sqlite3_errmsg(db));
+        close();
+        return Opened::Off;
+    }
+    exec(db, "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+    const int fileVersion = version();
+    if (fileVersion > SchemaVersion) {
+        close();
+        return Opened::Newer;
+    }
+    if ((fileVersion == 0 && !createSchema(why)) || (fileVersion == 1 && !migrate(why))) {
+        close();
+        return Opened::Off;
+    }
+    if (!prepareWriting() || !prepareQueries()) {
+        why = "History is off: " + std::string(sqlite3_errmsg(db));
+        close();
+        return Opened::Off;
+    }
+    return Opened::Writable;
+}
+
+bool HistoryStore::openReader(std::string& why)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(file_, error)) {
+        why = "No history yet: " + pathText(file_) + " does not exist";
+        return false;
+    }
+    if (!openConnection(SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, false, why))
+        return false;
+    int rc = check();
+    if ((rc & 0xFF) == SQLITE_CANTOPEN) {
+        // A file in a folder that cannot be written has no shared-memory file beside it to
+        // coordinate with a writer; nothing can write there, so it is read as it stands.
+        close();
+        if (!openConnection(SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, true,
+                            why))
+            return false;
+        rc = check();
+    }
+    if (rc != SQLITE_OK) {
+        why = isCorruption(rc) ? "History is off: " + pathText(file_) + " is damaged"
+                               : "History is off: " + std::string(sqlite3_errstr(rc));
+        close();
+        return false;
+    }
+    if (!prepareQueries()) {
+        why = "History is off: " + std::string(sqlite3_errmsg(s_->db.get()));
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool HistoryStore::createSchema(std::string& why)
+{
+    sqlite3* db = s_->db.get();
+    int rc = exec(db, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK)
+        rc = exec(db, Schema);
+    if (rc == SQLITE_OK)
+        rc = exec(db, "COMMIT");
+    if (rc == SQLITE_OK)
+        return true;
+    const std::string message = notSavedMessage(sqlite3_extended_errcode(db), db);
+    if (sqlite3_get_autocommit(db) == 0)
+        exec(db, "ROLLBACK");
+    why = "History is off: " + message.substr(message.find(": ") + 2);
+    return false;
+}
+
+// The first layout kept one reading per adapter; this one keeps one per interface. A reading of
+// the first layout goes over when it is the only one of its interface index: of several, which
+// was the latest is not known, and taking any of them could count some bytes twice.
+bool HistoryStore::migrate(std::string& why)
+{
+    sqlite3* db = s_->db.get();
+    int rc = exec(db, "BEGIN IMMEDIATE");
+    std::string bootId;
+    std::map<DWORD, std::pair<int, std::string>> byIndex;  // how many, and the new record
+    if (rc == SQLITE_OK) {
+        Stmt old = prepare(db, "SELECT boot_id, readings FROM last_counters");
+        rc = old ? SQLITE_ROW : sqlite3_errcode(db);
+        while (rc == SQLITE_ROW && (rc = sqlite3_step(old.get())) == SQLITE_ROW) {
+            bootId = columnText(old.get(), 0);
+            const auto* bytes =
+                static_cast<const unsigned char*>(sqlite3_column_blob(old.get(), 1));
+            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(old.get(), 1));
+            for (std::size_t at = 0; bytes != nullptr && at + FirstReadingSize <= size;
+                 at += FirstReadingSize) {
+                const auto index = static_cast<DWORD>(readLittle(bytes + at + 8, 4));
+                std::string record;
+                writeLittle(record, index, 4);
+                writeLittle(record, 0, 1);
+                writeLittle(record, readLittle(bytes + at + 12, 4), 8);
+                writeLittle(record, readLittle(bytes + at + 16, 4), 8);
+                writeLittle(record, 0, 8);
+                auto& entry = byIndex[index];
+                ++entry.first;
+                entry.second = std::move(record);
+            }
+        }
+        rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+    if (rc == SQLITE_OK)
+        rc = exec(db, "CREATE TABLE interface_counters (boot_id TEXT NOT NULL, readings BLOB NOT "
+                      "NULL); DROP TABLE last_counters; UPDATE schema_version SET version = 2;");
+    if (rc == SQLITE_OK && !byIndex.empty()) {
+        std::string blob;
+        for (const auto& [index, entry] : byIndex)
+            if (entry.first == 1)
+                blob += entry.second;
+        Stmt insert =
+            prepare(db, "INSERT INTO interface_counters (boot_id, readings) VALUES (?1, ?2)");
+        rc = insert ? SQLITE_OK : sqlite3_errcode(db);
+        if (rc == SQLITE_OK) {
+            bindText(insert.get(), 1, bootId);
+            sqlite3_bind_blob(insert.get(), 2, blob.data(), static_cast<int>(blob.size()),
+                              SQLITE_STATIC);
+            rc = run(insert.get());
+        }
+    }
+    if (rc == SQLITE_OK)
+        rc = exec(db, "COMMIT");
+    if (rc == SQLITE_OK)
+        return true;
+    why = "History is off: " + std::string(sqlite3_errmsg(db));
+    if (sqlite3_get_autocommit(db) == 0)
+        exec(db, "ROLLBACK");
+    return false;
+}
+
+// Changes when another connection commits to the file, never for this one's own commits.
+std::int64_t HistoryStore::dataVersion()
+{
+    sqlite3_stmt* s = s_->dataVersion.get();
+    const std::int64_t version = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    sqlite3_reset(s);
+    return version;
+}
+
+// 0 for a new file.
+int HistoryStore::version()
+{
+    Stmt statement = prepare(s_->db.get(), "SELECT max(version) FROM schema_version");
+    return statement && sqlite3_step(statement.get()) == SQLITE_ROW
+               ? sqlite3_column_int(statement.get(), 0)
+               : 0;
+}
+
+bool HistoryStore::prepareWriting()
+{
+    sqlite3* db = s_->db.get();
+    s_->upsertAdapter =
+        prepare(db, "INSERT INTO adapters (name, mac, description) VALUES (?1, ?2, ?3) "
+                    "ON CONFLICT (name, mac) DO UPDATE SET description = excluded.description "
+                    "RETURNING id");
+    s_->upsertDay = prepare(
+        db, "INSERT INTO days (adapter_id, day, rx_bytes, tx_bytes) VALUES (?1, ?2, ?3, ?4) "
+            "ON CONFLICT (adapter_id, day) DO UPDATE SET "
+            "rx_bytes = rx_bytes + excluded.rx_bytes, tx_bytes = tx_bytes + excluded.tx_bytes "
+            "RETURNING rowid");
+    s_->clearReadings = prepare(db, "DELETE FROM interface_counters");
+    s_->saveReadings =
+        prepare(db, "INSERT INTO interface_counters (boot_id, readings) VALUES (?1, ?2)");
+    s_->addToDay = prepare(db, "UPDATE days SET rx_bytes = rx_bytes + ?1, tx_bytes = tx_bytes + ?2 "
+                               "WHERE rowid = ?3 AND adapter_id = ?4 AND day = ?5");
+    s_->dataVersion = prepare(db, "PRAGMA data_version");
+    if (!s_->upsertAdapter || !s_->upsertDay || !s_->addToDay || !s_->clearReadings ||
+        !s_->saveReadings || !s_->dataVersion)
+        return false;
+    dataVersion_ = dataVersion();
+    return true;
+}
+
+bool HistoryStore::prepareQueries()
+{
+    sqlite3* db = s_->db.get();
+    s_->selectAdapter =
+        prepare(db, "SELECT id, description FROM adapters WHERE name = ?1 AND mac = ?2");
+    s_->selectDays =
+        prepare(db, "SELECT day, rx_bytes, tx_bytes FROM days WHERE adapter_id = ?1 AND day >= ?2 "
+                    "ORDER BY day DESC");
+    s_->selectMonths =
+        prepare(db, "SELECT substr(day, 1, 7) AS month, sum(rx_bytes), sum(tx_bytes) FROM days "
+                    "WHERE adapter_id = ?1 AND day >= ?2 GROUP BY month ORDER BY month DESC");
+    s_->selectAdapters = prepare(db, "SELECT id, name, mac, description FROM adapters ORDER BY id");
+    return s_->selectAdapter && s_->selectDays && s_->selectMonths && s_->selectAdapters;
+}
+
+bool HistoryStore::loadReadings(const std::string& bootId, std::vector<InterfaceReading>& readings)
+{
+    readings.clear();
+    Stmt statement = prepare(s_->db.get(), "SELECT boot_id, readings FROM interface_counters");
+    if (!statement)
+        return false;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        // Readings of another boot are of no use: its counters started again from nothing.
+        if (bootId.empty() || columnText(statement.get(), 0) != bootId)
+            continue;
+        const auto* bytes =
+            static_cast<const unsigned char*>(sqlite3_column_blob(statement.get(), 1));
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), 1));
+        for (std::size_t at = 0; bytes != nullptr && at + ReadingSize <= size; at += ReadingSize) {
+            InterfaceReading reading;
+            reading.index = static_cast<DWORD>(readLittle(bytes + at, 4));
+            const auto flags = static_cast<unsigned>(bytes[at + 4]);
+            reading.wide = (flags & WideFlag) != 0;
+            reading.in = readLittle(bytes + at + 5, 8);
+            reading.out = readLittle(bytes + at + 13, 8);
+            if ((flags & TimeFlag) != 0)
+                reading.takenMs = static_cast<std::int64_t>(readLittle(bytes + at + 21, 8));
+            readings.push_back(reading);
+        }
+    }
+    return rc == SQLITE_DONE;
+}
+
+std::int64_t HistoryStore::idOf(const AdapterKey& key, std::string* description)
+{
+    if (!s_)
+        return 0;
+    sqlite3_stmt* s = s_->selectAdapter.get();
+    bindText(s, 1, key.name);
+    bindText(s, 2, key.mac);
+    std::int64_t id = 0;
+    if (sqlite3_step(s) == SQLITE_ROW) {
+        id = sqlite3_column_int64(s, 0);
+        if (description != nullptr)
+            *description = columnText(s, 1);
+    }
+    sqlite3_reset(s);
+    return id;
+}
+
+bool HistoryStore::writeBatch(std::span<const std::unique_ptr<Adapter>> adapters,
+                              std::span<const InterfaceReading> readings, const std::string& bootId,
+                              std::string& message)
+{
+    sqlite3* db = s_->db.get();
+    for (int attempt = 0;; ++attempt) {
+        const int rc = tryBatch(adapters, readings, bootId);
+        if (rc == SQLITE_OK)
+            return true;
+        message = notSavedMessage(sqlite3_extended_errcode(db), db);
+        if (sqlite3_get_autocommit(db) == 0)
+            exec(db, "ROLLBACK");
+        // Rows it made went with the transaction, and rows it found may be gone by the next
+        // one: the next batch looks every adapter's row up (or makes it) again.
+        for (const auto& adapter : adapters) {
+            adapter->file.id = 0;
+            adapter->file.lastDayRowid = 0;
+        }
+        // A constraint failed: another program deleted a row that this batch relied on. Once
+        // more, with the rows looked up again.
+        if ((rc & 0xFF) != SQLITE_CONSTRAINT || attempt > 0)
+            return false;
+    }
+}
+
+int HistoryStore::tryBatch(std::span<const std::unique_ptr<Adapter>> adapters,
+                           std::span<const InterfaceReading> readings, const std::string& bootId)
+{
+    int rc = exec(s_->db.get(), "BEGIN IMMEDIATE");
+    // Another program has written to the file since the last batch: the rows this run knows
+    // may be gone, so every adapter's row is looked up (or made) again.
+    if (rc == SQLITE_OK && dataVersion() != dataVersion_) {
+        for (const auto& adapter : adapters) {
+            adapter->file.id = 0;
+            adapter->file.lastDayRowid = 0;
+        }
+        dataVersion_ = dataVersion();
+    }
+    // The last day's text, made once for all the adapters of a batch.
+    int textDay = 0;
+    std::string text;
+    for (std::size_t i = 0; rc == SQLITE_OK && i < adapters.size(); ++i) {
+        Adapter& adapter = *adapters[i];
+        if (adapter.file.id == 0 || adapter.file.descriptionUnsaved) {
+            sqlite3_stmt* s = s_->upsertAdapter.get();
+            bindText(s, 1, adapter.key.name);
+            bindText(s, 2, adapter.key.mac);
+            bindText(s, 3, adapter.description);
+            rc = sqlite3_step(s);
+            if (rc == SQLITE_ROW) {
+                adapter.file.id = sqlite3_column_int64(s, 0);
+                rc = run(s);
+            } else {
+                sqlite3_reset(s);
+            }
+        }
+        for (std::size_t d = 0; rc == SQLITE_OK && d < adapter.pending.size(); ++d) {
+            const DayAmount& amount = adapter.pending[d];
+            if (text.empty() || textDay != amount.day) {
+                textDay = amount.day;
+                text = dayText(amount.day);
+            }
+            rc = writeDay(adapter, amount, text);
+        }
+    }
+    if (rc == SQLITE_OK)
+        rc = writeReadings(readings, bootId);
+    if (rc == SQLITE_OK)
+        rc = exec(s_->db.get(), "COMMIT");
+    return rc;
+}
+
+// Adds the amount to the adapter's row of the day: straight to the row that the last batch
+// wrote when it is that day's (and still that row: another program may have deleted rows or
+// numbered them anew), else through the primary key.
+int HistoryStore::writeDay(Adapter& adapter, const DayAmount& amount, const std::string& day)
+{
+    if (adapter.file.lastDay == amount.day && adapter.file.lastDayRowid != 0) {
+        sqlite3_stmt* s = s_->addToDay.get();
+        bindAmount(s, 1, amount.bytes.rx);
+        bindAmount(s, 2, amount.bytes.tx);
+        sqlite3_bind_int64(s, 3, adapter.file.lastDayRowid);
+        sqlite3_bind_int64(s, 4, adapter.file.id);
+        sqlite3_bind_text(s, 5, day.data(), static_cast<int>(day.size()), SQLITE_STATIC);
+        const int rc = run(s);
+        if (rc != SQLITE_OK || sqlite3_changes(s_->db.get()) == 1)
+            return rc;
+    }
+    sqlite3_stmt* s = s_->upsertDay.get();
+    sqlite3_bind_int64(s, 1, adapter.file.id);
+    sqlite3_bind_text(s, 2, day.data(), static_cast<int>(day.size()), SQLITE_STATIC);
+    bindAmount(s, 3, amount.bytes.rx);
+    bindAmount(s, 4, amount.bytes.tx);
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        adapter.file.lastDay = amount.day;
+        adapter.file.lastDayRowid = sqlite3_column_int64(s, 0);
+        rc = run(s);
+    } else {
+        sqlite3_reset(s);
+    }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int HistoryStore::writeReadings(std::span<const InterfaceReading> readings,
+                                const std::string& bootId)
+{
+    std::string blob;
+    blob.reserve(readings.size() * ReadingSize);
+    for (const InterfaceReading& reading : readings) {
+        writeLittle(blob, reading.index, 4);
+        writeLittle(blob, (reading.wide ? WideFlag : 0) | (reading.takenMs ? TimeFlag : 0), 1);
+        writeLittle(blob, reading.in, 8);
+        writeLittle(blob, reading.out, 8);
+        writeLittle(blob, static_cast<std::uint64_t>(reading.takenMs.value_or(0)), 8);
+    }
+    int rc = run(s_->clearReadings.get());
+    if (rc != SQLITE_OK)
+        return rc;
+    sqlite3_stmt* s = s_->saveReadings.get();
+    bindText(s, 1, bootId);
+    sqlite3_bind_blob(s, 2, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
+    rc = run(s);
+    sqlite3_clear_bindings(s);
+    return rc;
+}
+
+bool HistoryStore::adapters(std::vector<StoredAdapter>& out)
+{
+    out.clear();
+    sqlite3_stmt* s = s_->selectAdapters.get();
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        out.push_back(
+            {sqlite3_column_int64(s, 0), {columnText(s, 1), columnText(s, 2)}, columnText(s, 3)});
+    return finishRead(s, rc);
+}
+
+bool HistoryStore::periods(std::int64_t id, int firstDay, int firstMonthDay,
+                           std::vector<PeriodRow>& days, std::vector<PeriodRow>& months)
+{
+    const auto read = [this, id](sqlite3_stmt* s, int from, std::vector<PeriodRow>& rows) {
+        sqlite3_bind_int64(s, 1, id);
+        bindText(s, 2, dayText(from));
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            rows.push_back({columnText(s, 0), {columnAmount(s, 1), columnAmount(s, 2)}});
+        return finishRead(s, rc);
+    };
+    return read(s_->selectDays.get(), firstDay, days) &&
+           read(s_->selectMonths.get(), firstMonthDay, months);
+}
+
+bool HistoryStore::finishRead(sqlite3_stmt* statement, int rc)
+{
+    readError_ = rc == SQLITE_DONE
+                     ? std::string{}
+                     : "History cannot be read: " + std::string(sqlite3_errmsg(s_->db.get()));
+    sqlite3_reset(statement);
+    return rc == SQLITE_DONE;
+}
+
+}  // namespace brisvale::history

@@ -1,0 +1,177 @@
+// The accounting's rules alone, without a file: what a counter passed between two readings
+// (wraps against restarts), and which adapter each difference goes to as interfaces change
+// hands, restart and come back.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "Accounting.h"
+
+namespace brisvale::testing {
+namespace {
+
+using history::Accounting;
+using history::CounterReading;
+using history::InterfaceReading;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr std::uint64_t Wrap = std::uint64_t{1} << 32;
+
+TEST(CounterRulesTest, ACounterThatGoesBackStartedAgainUnlessA32BitWrapFitsTheLink)
+{
+    struct Case {
+        const char* name;
+        std::uint64_t last;
+        std::uint64_t now;
+        bool wide;
+        std::uint64_t speed;
+        std::optional<milliseconds> elapsed;
+        std::uint64_t counted;
+    };
+    constexpr std::uint64_t Gbit = 1'000'000'000;
+    const Case cases[] = {
+        {"64-bit, onwards", 5'000'000'000, 5'000'001'000, true, 0, seconds(1), 1000},
+        {"64-bit, past 2^32", Wrap - 10, Wrap + 10, true, 0, seconds(1), 20},
+        {"64-bit, back: started again", 5'000'000'000, 700, true, 0, seconds(1), 700},
+        {"64-bit, back by one", 1001, 1000, true, 100 * Gbit, seconds(60), 1000},
+        {"32-bit, onwards", 1000, 5000, false, 0, seconds(1), 4000},
+        {"32-bit, high bits of a reading ignored", Wrap + 1000, 2 * Wrap + 5000, false, 0,
+         seconds(1), 4000},
+        {"32-bit, wraps at 1 Gbit/s", Wrap - 100'000'000, 20'000'000, false, Gbit, seconds(1),
+         120'000'000},
+        {"32-bit, more than 1 Gbit/s carries in a second: started again", 10'000'000, 3000, false,
+         Gbit, seconds(1), 3000},
+        {"32-bit, the same after four minutes is a wrap", 10'000'000, 3000, false, Gbit,
+         seconds(240), Wrap - 10'000'000 + 3000},
+        {"32-bit, unknown speed, a wrap of up to 2 GiB a second", Wrap - 1'000'000'000, 5000, false,
+         0, seconds(1), 1'000'005'000},
+        {"32-bit, unknown speed, 4 GiB in a second: started again", 10'000'000, 3000, false, 0,
+         seconds(1), 3000},
+        {"32-bit, a cycle late by half a second allows half as much more", Wrap - 2'000'000'000,
+         1'000'000'000, false, 0, milliseconds(1500), 3'000'000'000},
+        {"32-bit, but not more", Wrap - 2'300'000'000, 1'000'000'000, false, 0, milliseconds(1500),
+         1'000'000'000},
+        {"32-bit, time of the last reading unknown", 10'000'000, 3000, false, 0, std::nullopt,
+         3000},
+        {"32-bit, clock went back", Wrap - 1000, 1000, false, 0, milliseconds(-5000), 2000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(history::counterDifference(c.last, c.now, c.wide, c.speed, c.elapsed), c.counted)
+            << c.name;
+}
+
+// One cycle's interface as a test writes it.
+struct Row {
+    DWORD index;
+    std::u16string name;
+    UCHAR mac;  // the last byte of 02-00-00-00-00-xx
+    std::uint64_t in;
+};
+
+// Runs the cycles (one second apart) through an accounting that restores `saved` first, and
+// gives each adapter's received total by "name/xx" and the readings left to save.
+struct Outcome {
+    std::map<std::string, std::uint64_t> totals;
+    std::vector<InterfaceReading> readings;
+};
+
+Outcome run(const std::vector<std::vector<Row>>& cycles,
+            const std::vector<InterfaceReading>& saved = {}, std::int64_t startMs = 0)
+{
+    Accounting accounting;
+    accounting.restore(saved);
+    std::int64_t now = startMs;
+    for (const auto& cycle : cycles) {
+        std::vector<std::array<UCHAR, 6>> macs;
+        macs.reserve(cycle.size());
+        std::vector<CounterReading> readings;
+        for (const Row& row : cycle) {
+            macs.push_back({2, 0, 0, 0, 0, row.mac});
+            readings.push_back({row.index, row.name, macs.back(), "", row.in, 0, true, 0});
+        }
+        accounting.count(readings, 1, now, true);
+        now += 1000;
+    }
+    Outcome outcome;
+    for (const auto& adapter : accounting.adapters()) {
+        std::uint64_t total = 0;
+        for (const auto& day : adapter->pending)
+            total += day.bytes.rx;
+        outcome.totals[adapter->key.name + "/" + adapter->key.mac.substr(15)] = total;
+    }
+    outcome.readings = accounting.readings();
+    return outcome;
+}
+
+TEST(CounterRulesTest, EachDifferenceGoesToTheAdapterHoldingTheInterfaceNow)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Row>> cycles;
+        std::map<std::string, std::uint64_t> totals;
+    };
+    const Case cases[] = {
+        {"an address changes and changes back",
+         {{{2, u"wlan0", 1, 0}},
+          {{2, u"wlan0", 1, 100}},
+          {{2, u"wlan0", 2, 300}},
+          {{2, u"wlan0", 2, 600}},
+          {{2, u"wlan0", 1, 1000}}},
+         {{"wlan0/01", 100 + 400}, {"wlan0/02", 200 + 300}}},
+        {"a rename",
+         {{{2, u"eth0", 1, 0}}, {{2, u"wan0", 1, 50}}, {{2, u"wan0", 1, 70}}},
+         {{"eth0/01", 0}, {"wan0/01", 70}}},
+        {"an adapter made again under another index",
+         {{{2, u"eth0", 1, 500}},
+          {{2, u"eth0", 1, 600}},
+          {{9, u"eth0", 1, 0}},
+          {{9, u"eth0", 1, 40}}},
+         {{"eth0/01", 140}}},
+        {"an index that another adapter used in between",
+         {{{2, u"a", 1, 1000}, {3, u"b", 2, 5000}},
+          {{2, u"a", 1, 1100}, {3, u"b", 2, 5100}},
+          {{2, u"b", 2, 1200}, {3, u"a", 1, 5200}},
+          {{2, u"a", 1, 1300}, {3, u"b", 2, 5300}}},
+         {{"a/01", 100 + 100 + 100}, {"b/02", 100 + 100 + 100}}},
+        {"a device made again with the same name, address and index",
+         {{{2, u"veth0", 1, 10'000'000}},
+          {{2, u"veth0", 1, 10'004'000}},
+          {{2, u"veth0", 1, 3000}},
+          {{2, u"veth0", 1, 5000}}},
+         {{"veth0/01", 4000 + 3000 + 2000}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.cycles).totals, c.totals) << c.name;
+}
+
+// A run that starts again within the boot carries on from the readings the last one left: the
+// difference goes to whichever adapter holds the interface now, and readings of interfaces it
+// does not see are kept for the next one.
+TEST(CounterRulesTest, ARunStartedAgainCountsFromTheInterfacesReadings)
+{
+    const Outcome first = run({{{2, u"wlan0", 1, 0}, {3, u"eth1", 3, 70}},
+                               {{2, u"wlan0", 1, 1000}, {3, u"eth1", 3, 80}},
+                               {{2, u"wlan0", 2, 2000}, {3, u"eth1", 3, 90}}});
+    EXPECT_EQ(first.totals, (std::map<std::string, std::uint64_t>{
+                                {"wlan0/01", 1000}, {"wlan0/02", 1000}, {"eth1/03", 20}}));
+    ASSERT_EQ(first.readings.size(), 2u);
+    EXPECT_EQ(first.readings[0], (InterfaceReading{2, 2000, 0, true, 2000}));
+
+    // The second run sees the address changed back, and eth1 not at all.
+    const Outcome second =
+        run({{{2, u"wlan0", 2, 2500}}, {{2, u"wlan0", 1, 3000}}}, first.readings, 60'000);
+    EXPECT_EQ(second.totals,
+              (std::map<std::string, std::uint64_t>{{"wlan0/02", 500}, {"wlan0/01", 500}}));
+    ASSERT_EQ(second.readings.size(), 2u);
+    EXPECT_EQ(second.readings[0], (InterfaceReading{2, 3000, 0, true, 61'000}));
+    EXPECT_EQ(second.readings[1], first.readings[1]);
+
+    // Counters that started again since the last run (the device made anew): all they counted.
+    const Outcome third = run({{{2, u"wlan0", 1, 800}}}, first.readings, 60'000);
+    EXPECT_EQ(third.totals, (std::map<std::string, std::uint64_t>{{"wlan0/01", 800}}));
+}
+
+}  // namespace
+}  // namespace brisvale::testing
