@@ -28,10 +28,10 @@
 #include "TabSet.h"
 #include "Timer.h"
 #include "TrafficHistory.h"
-#include "WideReadings.h"
 #include "TrafficPage.h"
 #include "TrafficUnit.h"
 #include "URLLabel.h"
+#include "WideReadings.h"
 
 class TPageControlStyle;
 

@@ -2,6 +2,7 @@
 // The poll cycle's counter readings for the traffic history from the 64-bit interface table,
 // whose counters do not wrap: a reading below the last one is a counter that started again.
 
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,11 +20,17 @@ public:
     // The readings of the last Read(); they point into this object and live until the next one.
     std::span<const brisvale::history::CounterReading> Readings() const { return readings; }
 
-    // The readings of the rows, which they point into, as Read() makes them.
+private:
+    // The readings of the rows, which they point into.
     void Take(std::span<const MIB_IF_ROW2> rows);
 
-private:
-    TMIBIf2Array rows;  // kept: a steady cycle reuses the storage
-    std::vector<std::string> descriptions;  // each row's description as UTF-8
+    struct Release {
+        void operator()(MIB_IF_TABLE2* table) const { FreeMibTable(table); }
+    };
+    // The platform's table, read in place and released just before the next one is read: at
+    // thousands of interfaces it is megabytes, which a copy would double.
+    std::unique_ptr<MIB_IF_TABLE2, Release> table;
+    // Each row's description as UTF-8; the strings keep their storage from cycle to cycle.
+    std::vector<std::string> descriptions;
     std::vector<brisvale::history::CounterReading> readings;
 };

@@ -186,6 +186,10 @@ TEST_F(HistoryPageTest, CountsTheSixtyFourBitCountersWhereThePlatformGivesThem)
     EXPECT_EQ(page->lblHistoryAdapter->text(), QStringLiteral("ea"));
     EXPECT_EQ(page->ledMonthIn->text(), bytes(9 * GiB));
     EXPECT_EQ(page->ledMonthOut->text(), bytes(10));
+    // One table read a cycle, the last one held until the window goes.
+    EXPECT_EQ(ifTable2().tableCalls, 3u);
+    EXPECT_EQ(ifTable2().tablesOut, 1u);
+    form.reset();
     EXPECT_EQ(ifTable2().tablesOut, 0u);
 }
 
