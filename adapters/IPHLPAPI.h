@@ -1,5 +1,5 @@
 #pragma once
-// Row and table layouts of the IP helper interface and the two calls that fill them, with the
+// Row and table layouts of the IP helper interface and the calls that fill them, with the
 // program's snapshot arrays of them. The declarations come from IPHLPAPIPlatform.h, which the
 // build picks per system: the platform's own headers on Windows, ours elsewhere.
 
@@ -51,6 +51,54 @@ static_assert(offsetof(MIB_IPADDRROW, unused1) == 20);
 static_assert(offsetof(MIB_IPADDRROW, wType) == 22);
 static_assert(offsetof(MIB_IPADDRTABLE, table) == 4);
 
-// Snapshots of the two tables; the caller owns them.
+// The 64-bit interface table, as the platform lays it out for 64-bit programs.
+static_assert(sizeof(NET_LUID) == 8 && sizeof(GUID) == 16);
+static_assert(sizeof(MIB_IF_ROW2) == 1352);
+static_assert(offsetof(MIB_IF_ROW2, InterfaceLuid) == 0);
+static_assert(offsetof(MIB_IF_ROW2, InterfaceIndex) == 8);
+static_assert(offsetof(MIB_IF_ROW2, InterfaceGuid) == 12);
+static_assert(offsetof(MIB_IF_ROW2, Alias) == 28);
+static_assert(offsetof(MIB_IF_ROW2, Description) == 542);
+static_assert(offsetof(MIB_IF_ROW2, PhysicalAddressLength) == 1056);
+static_assert(offsetof(MIB_IF_ROW2, PhysicalAddress) == 1060);
+static_assert(offsetof(MIB_IF_ROW2, PermanentPhysicalAddress) == 1092);
+static_assert(offsetof(MIB_IF_ROW2, Mtu) == 1124);
+static_assert(offsetof(MIB_IF_ROW2, Type) == 1128);
+static_assert(offsetof(MIB_IF_ROW2, TunnelType) == 1132);
+static_assert(offsetof(MIB_IF_ROW2, MediaType) == 1136);
+static_assert(offsetof(MIB_IF_ROW2, PhysicalMediumType) == 1140);
+static_assert(offsetof(MIB_IF_ROW2, AccessType) == 1144);
+static_assert(offsetof(MIB_IF_ROW2, DirectionType) == 1148);
+static_assert(offsetof(MIB_IF_ROW2, InterfaceAndOperStatusFlags) == 1152);
+static_assert(offsetof(MIB_IF_ROW2, OperStatus) == 1156);
+static_assert(offsetof(MIB_IF_ROW2, AdminStatus) == 1160);
+static_assert(offsetof(MIB_IF_ROW2, MediaConnectState) == 1164);
+static_assert(offsetof(MIB_IF_ROW2, NetworkGuid) == 1168);
+static_assert(offsetof(MIB_IF_ROW2, ConnectionType) == 1184);
+static_assert(offsetof(MIB_IF_ROW2, TransmitLinkSpeed) == 1192);
+static_assert(offsetof(MIB_IF_ROW2, ReceiveLinkSpeed) == 1200);
+static_assert(offsetof(MIB_IF_ROW2, InOctets) == 1208);
+static_assert(offsetof(MIB_IF_ROW2, InUcastPkts) == 1216);
+static_assert(offsetof(MIB_IF_ROW2, InNUcastPkts) == 1224);
+static_assert(offsetof(MIB_IF_ROW2, InDiscards) == 1232);
+static_assert(offsetof(MIB_IF_ROW2, InErrors) == 1240);
+static_assert(offsetof(MIB_IF_ROW2, InUnknownProtos) == 1248);
+static_assert(offsetof(MIB_IF_ROW2, InUcastOctets) == 1256);
+static_assert(offsetof(MIB_IF_ROW2, InMulticastOctets) == 1264);
+static_assert(offsetof(MIB_IF_ROW2, InBroadcastOctets) == 1272);
+static_assert(offsetof(MIB_IF_ROW2, OutOctets) == 1280);
+static_assert(offsetof(MIB_IF_ROW2, OutUcastPkts) == 1288);
+static_assert(offsetof(MIB_IF_ROW2, OutNUcastPkts) == 1296);
+static_assert(offsetof(MIB_IF_ROW2, OutDiscards) == 1304);
+static_assert(offsetof(MIB_IF_ROW2, OutErrors) == 1312);
+static_assert(offsetof(MIB_IF_ROW2, OutUcastOctets) == 1320);
+static_assert(offsetof(MIB_IF_ROW2, OutMulticastOctets) == 1328);
+static_assert(offsetof(MIB_IF_ROW2, OutBroadcastOctets) == 1336);
+static_assert(offsetof(MIB_IF_ROW2, OutQLen) == 1344);
+static_assert(offsetof(MIB_IF_TABLE2, Table) == 8);
+static_assert(sizeof(ULONG64) == 8);
+
+// Snapshots of the tables; the caller owns them.
 using TMIBIfArray = std::vector<MIB_IFROW>;
 using TMibIPAddrArray = std::vector<MIB_IPADDRROW>;
+using TMIBIf2Array = std::vector<MIB_IF_ROW2>;

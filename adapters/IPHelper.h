@@ -13,6 +13,10 @@
 // lacks an interface.
 bool GetIfTableArray(TMIBIfArray& array);
 
+// The same for the 64-bit interface table, in the platform's order: one call that allocates the
+// table, a copy, and the table released.
+bool GetIfTable2Array(TMIBIf2Array& array);
+
 // The same for the IPv4 address table, sorted by the platform in ascending order of address.
 void GetIPAddrTableArray(TMibIPAddrArray& array);
 

@@ -75,8 +75,11 @@ constexpr Unit ByteUnits[] = {{1, "B"},
                               {KiB * KiB * KiB * KiB, "TB"},
                               {KiB * KiB * KiB * KiB * KiB, "PB"}};
 constexpr std::uint64_t Kilo = 1000;
-constexpr Unit RateUnits[] = {
-    {1, "bps"}, {Kilo, "Kbps"}, {Kilo * Kilo, "Mbps"}, {Kilo * Kilo * Kilo, "Gbps"}};
+constexpr Unit RateUnits[] = {{1, "bps"},
+                              {Kilo, "Kbps"},
+                              {Kilo * Kilo, "Mbps"},
+                              {Kilo * Kilo * Kilo, "Gbps"},
+                              {Kilo * Kilo * Kilo * Kilo, "Tbps"}};
 
 }  // namespace
 
@@ -189,7 +192,7 @@ std::string FormatBytes(std::uint64_t amount, const TFormatSettings& settings)
     return formatQuantity(amount, unitFor(amount, ByteUnits, 1024), settings);
 }
 
-std::string FormatBitRate(DWORD rate, const TFormatSettings& settings)
+std::string FormatBitRate(std::uint64_t rate, const TFormatSettings& settings)
 {
     return formatQuantity(rate, unitFor(rate, RateUnits, 1000), settings);
 }

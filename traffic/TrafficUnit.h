@@ -85,5 +85,5 @@ inline constexpr const char* NotFoundAddress = "!not_found!";
 // "1.13 KB": the amount in B, KB, MB, GB, TB or PB, rounded half up to two decimals.
 std::string FormatBytes(std::uint64_t amount, const TFormatSettings& settings = FormatSettings());
 
-// "1.01 Kbps": the rate in bps, Kbps, Mbps or Gbps, rounded half up to two decimals.
-std::string FormatBitRate(DWORD rate, const TFormatSettings& settings = FormatSettings());
+// "1.01 Kbps": the rate in bps, Kbps, Mbps, Gbps or Tbps, rounded half up to two decimals.
+std::string FormatBitRate(std::uint64_t rate, const TFormatSettings& settings = FormatSettings());

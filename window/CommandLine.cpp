@@ -21,9 +21,15 @@ TCommandLine ParseCommandLine(const QStringList& arguments, QTextStream& out, QT
     const QCommandLineOption history(
         QStringLiteral("history"),
         QStringLiteral("Prints every adapter's traffic per day and month, and ends."));
-    const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("With --history: prints JSON, amounts in bytes."));
-    parser.addOptions({help, version, history, json});
+    const QCommandLineOption adapters(
+        QStringLiteral("adapters"),
+        QStringLiteral(
+            "Prints the network interfaces with their link speeds and counters, and ends."));
+    const QCommandLineOption json(
+        QStringLiteral("json"),
+        QStringLiteral(
+            "With --history or --adapters: prints JSON, amounts in bytes, speeds in bit/s."));
+    parser.addOptions({help, version, history, adapters, json});
 
     const QString program = arguments.isEmpty() ? QStringLiteral("brisvale")
                                                 : QFileInfo(arguments.constFirst()).fileName();
@@ -34,8 +40,10 @@ TCommandLine ParseCommandLine(const QStringList& arguments, QTextStream& out, QT
     else if (!parser.positionalArguments().isEmpty())
         mistake = QStringLiteral("Unexpected argument '%1'.")
                       .arg(parser.positionalArguments().constFirst());
-    else if (parser.isSet(json) && !parser.isSet(history))
-        mistake = QStringLiteral("--json goes with --history.");
+    else if (parser.isSet(history) && parser.isSet(adapters))
+        mistake = QStringLiteral("--history and --adapters go one at a time.");
+    else if (parser.isSet(json) && !parser.isSet(history) && !parser.isSet(adapters))
+        mistake = QStringLiteral("--json goes with --history or --adapters.");
     if (!mistake.isEmpty()) {
         err << program << ": " << mistake << "\n"
             << "Try '" << program << " --help' for more information.\n";
@@ -51,6 +59,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments, QTextStream& out, QT
         commandLine.ExitStatus = 0;
     } else {
         commandLine.History = parser.isSet(history);
+        commandLine.Adapters = parser.isSet(adapters);
         commandLine.Json = parser.isSet(json);
     }
     return commandLine;

@@ -1,5 +1,6 @@
 #pragma once
-// The program's command line. It has --help, --version and --history [--json]; an option that
+// The program's command line. It has --help, --version, --history [--json] and
+// --adapters [--json]; an option that
 // the program does not know, or any other argument, is a mistake: the program says so and ends
 // with status 2.
 //
@@ -20,6 +21,8 @@ struct TCommandLine {
     std::optional<int> ExitStatus;
     // Print the traffic history's tables instead of showing the window; as JSON with Json.
     bool History = false;
+    // Print the interface table instead of showing the window.
+    bool Adapters = false;
     bool Json = false;
 };
 

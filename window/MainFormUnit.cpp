@@ -367,8 +367,14 @@ void TMainForm::PollAdapters()
         return;
     }
     // Counted whatever the records do: freezing, clearing or removing one stops no accounting.
-    if (History)
-        History->feed(snapshot);
+    // The 64-bit counters where the platform has them, so that a reading below the last is a
+    // counter that started again, not a wrap; the snapshot's 32-bit ones otherwise.
+    if (History) {
+        if (wideReadings.Read())
+            History->feedReadings(wideReadings.Readings());
+        else
+            History->feed(snapshot);
+    }
 
     for (int i = 0; i < TrafficTabs->Count(); ++i) {
         TTraffic* record = TrafficTabs->Object<TTraffic>(i);

@@ -31,6 +31,7 @@
 #include "TrafficPage.h"
 #include "TrafficUnit.h"
 #include "URLLabel.h"
+#include "WideReadings.h"
 
 class TPageControlStyle;
 
@@ -187,6 +188,8 @@ private:
     // the array is kept so that a steady cycle reuses its storage instead of obtaining and
     // zeroing megabytes anew at thousands of interfaces.
     TMIBIfArray snapshot;
+    // The history's readings of the cycle from the 64-bit table, where the platform gives it.
+    TWideReadings wideReadings;
     std::vector<TPageEntry> pages;
     std::unique_ptr<TPageControlStyle> pageStyle;
     bool centred = false;

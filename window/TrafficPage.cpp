@@ -19,9 +19,18 @@ constexpr QRect DescriptionPlace(8, 32, 272, 20);
 constexpr QRect MACAddressPlace(286, 32, 103, 20);
 constexpr QRect SpeedPlace(393, 32, 73, 19);
 
-std::string formatBitRate(std::uint64_t rate, const TFormatSettings& settings)
+// The adapter's receive speed from its row of the 64-bit table, which holds the whole of it;
+// the record's 32-bit speed where there is no such row. One row is asked for, not the table, and
+// only while the adapter is present: a departed adapter's index may name another one by now.
+std::uint64_t linkSpeedOf(const TTraffic& record)
 {
-    return FormatBitRate(static_cast<DWORD>(rate), settings);
+    if (record.Connected) {
+        MIB_IF_ROW2 row{};
+        row.InterfaceIndex = record.InterfaceIndex;
+        if (GetIfEntry2(&row) == NO_ERROR)
+            return row.ReceiveLinkSpeed;
+    }
+    return record.Speed;
 }
 
 }  // namespace
@@ -37,7 +46,7 @@ const QString& TFigureText::Of(std::uint64_t shown)
     return text;
 }
 
-TTrafficPage::TTrafficPage(QWidget* parent) : TPage(parent, "tsTraffic"), speedText(formatBitRate)
+TTrafficPage::TTrafficPage(QWidget* parent) : TPage(parent, "tsTraffic"), speedText(FormatBitRate)
 {
     TrafficTabs = named(new TTabSet(this), "TrafficTabs");
     TrafficTabs->setFont(sansSerif11());
@@ -110,7 +119,7 @@ void TTrafficPage::ShowRecord(const TTraffic* record)
     }
     writeValue(ledAdapterDescription, SystemText(record->Description));
     writeValue(ledMACAddress, SystemText(record->MACAddress));
-    writeValue(ledSpeed, speedText.Of(record->Speed));
+    writeValue(ledSpeed, speedText.Of(linkSpeedOf(*record)));
     writeValue(ledOctInSec, inPerSecText.Of(record->InPerSec));
     writeValue(ledPeakINSec, peakInText.Of(record->PeakInSec));
     writeValue(ledAvgINSec, avgInText.Of(record->AvgInSec));

@@ -1,5 +1,6 @@
 // The program entry: the command line, the application object, the main window, the message loop;
-// or, with --history, the traffic history's tables on standard output and no window.
+// or, with --history or --adapters, the traffic history's tables or the interface table on
+// standard output and no window.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QTextStream>
 
+#include "AdaptersText.h"
 #include "CommandLine.h"
 #include "EndRequests.h"
 #include "ErrorReport.h"
@@ -53,7 +55,8 @@ int printHistory(bool json)
 
 int main(int argc, char** argv)
 {
-    // Read before any window exists, so that --help, --version and --history need no display.
+    // Read before any window exists, so that --help, --version, --history and --adapters need no
+    // display.
     TCommandLine commandLine;
     {
         QCoreApplication reader(argc, argv);
@@ -65,6 +68,8 @@ int main(int argc, char** argv)
         return *commandLine.ExitStatus;
     if (commandLine.History)
         return printHistory(commandLine.Json);
+    if (commandLine.Adapters)
+        return PrintAdapters(commandLine.Json, stdout, stderr);
 
     // The window redraws a few small areas a second. Sent over the X connection they cost less
     // than through shared memory, where every redraw first waits for the server to be done with

@@ -33,6 +33,7 @@
 #include "FileDescriptor.h"
 #include "IPHLPAPI.h"
 #include "IfRows.h"
+#include "InterfaceReading.h"
 #include "LinkDetails.h"
 #include "ReadingPolicy.h"
 #include "Rtnetlink.h"
@@ -72,6 +73,10 @@ struct KeptInterfaces {
     DumpParser counters = parserFor(DumpRequest::LinkCounters);
     std::vector<const LinkDetails*> details;  // of each link, from the detail cache
     std::vector<std::uint32_t> byIndex;  // positions of the rows in ascending order of index
+    // When the kept links last answered a call, and when a reading last failed: the 64-bit
+    // table's calls answer from a young reading and do not read again right after a failed one.
+    Clock::time_point readAt;
+    Clock::time_point failedAt;
 };
 
 struct KeptAddresses {
@@ -217,6 +222,20 @@ bool readInterfaces(ThreadState& state, bool fillCall)
     }
 }
 
+// readInterfaces, with when it completed or failed noted for the 64-bit table's calls. A failed
+// reading may have left the links half made: no call answers from it.
+bool readNoted(ThreadState& state, bool fillCall)
+{
+    KeptInterfaces& kept = state.interfaces;
+    if (!readInterfaces(state, fillCall)) {
+        kept.readAt = {};
+        kept.failedAt = Clock::now();
+        return false;
+    }
+    kept.readAt = Clock::now();
+    return true;
+}
+
 template <typename Row>
 std::optional<ULONG> tableBytes(std::size_t rows)
 {
@@ -256,7 +275,7 @@ DWORD interfaceTable(PMIB_IFTABLE table, PULONG size, BOOL order)
     ThreadState& state =
         table != nullptr && current->policy.keptForFill(Clock::now()) ? *current : threadState();
     KeptInterfaces& kept = state.interfaces;
-    if (!readInterfaces(state, table != nullptr))
+    if (!readNoted(state, table != nullptr))
         return ERROR_GEN_FAILURE;
 
     const std::size_t count = kept.links.links.size();
@@ -305,6 +324,29 @@ DWORD addressTable(PMIB_IPADDRTABLE table, PULONG size, BOOL)
 }
 
 }  // namespace
+
+// ---- The hook of the 64-bit interface table (IfTable2Linux.cpp) ----
+
+bool withInterfaceReading(const std::function<void(const InterfaceReading&)>& use)
+{
+    ThreadState* state = &threadState(false);
+    const auto young = [](const KeptInterfaces& kept) {
+        return kept.readAt != Clock::time_point{} && Clock::now() - kept.readAt < ReuseWindow &&
+               kept.details.size() == kept.links.links.size();
+    };
+    if (!young(state->interfaces)) {
+        // A reading that just failed is not tried again at once: the poll cycle whose snapshot
+        // failed reads the kernel no second time for its detail view.
+        if (Clock::now() - state->interfaces.failedAt < ReuseWindow)
+            return false;
+        state = &threadState();
+        if (!readNoted(*state, false))
+            return false;
+    }
+    const KeptInterfaces& kept = state->interfaces;
+    use(InterfaceReading{kept.links.links, kept.details});
+    return true;
+}
 
 }  // namespace brisvale::platform
 

@@ -66,20 +66,23 @@ std::string_view cutUtf8(std::string_view text, std::size_t limit)
     return text.substr(0, end);
 }
 
-// UTF-8 to UTF-16; a byte that starts no valid sequence becomes U+FFFD.
-void copyName(std::string_view name, WCHAR (&out)[MAX_INTERFACE_NAME_LEN])
+}  // namespace
+
+void copyUtf16(std::string_view name, WCHAR* out, std::size_t capacity)
 {
+    if (capacity == 0)
+        return;
     std::size_t n = 0;
     auto put = [&](char32_t c) {
         if (c >= 0x10000) {
-            if (n + 2 >= MAX_INTERFACE_NAME_LEN)
+            if (n + 2 >= capacity)
                 return false;
             c -= 0x10000;
             out[n++] = static_cast<WCHAR>(0xD800 + (c >> 10));
             out[n++] = static_cast<WCHAR>(0xDC00 + (c & 0x3FF));
             return true;
         }
-        if (n + 1 >= MAX_INTERFACE_NAME_LEN)
+        if (n + 1 >= capacity)
             return false;
         out[n++] = static_cast<WCHAR>(c);
         return true;
@@ -109,6 +112,8 @@ void copyName(std::string_view name, WCHAR (&out)[MAX_INTERFACE_NAME_LEN])
     }
     out[n] = 0;
 }
+
+namespace {
 
 DWORD operStatus(const LinkInfo& link)
 {
@@ -147,6 +152,12 @@ DWORD speedFromMbps(std::uint64_t mbps)
     if (mbps > Limit / 1'000'000)
         return static_cast<DWORD>(Limit);
     return static_cast<DWORD>(mbps * 1'000'000);
+}
+
+std::uint64_t bitsFromMbps(std::uint64_t mbps)
+{
+    constexpr std::uint64_t Limit = std::numeric_limits<std::uint64_t>::max();
+    return mbps > Limit / 1'000'000 ? Limit : mbps * 1'000'000;
 }
 
 DWORD interfaceType(std::uint16_t linkType, bool wireless)
@@ -189,7 +200,7 @@ std::string describeLink(const HardwareName& hardware, std::string_view name, st
 void fillIfRow(const LinkInfo& link, const LinkDetails& details, MIB_IFROW& row)
 {
     std::memset(&row, 0, sizeof row);
-    copyName(link.name, row.wszName);
+    copyUtf16(link.name, row.wszName, MAX_INTERFACE_NAME_LEN);
     row.dwIndex = link.index;
     row.dwType = interfaceType(link.type, details.wireless);
     row.dwMtu = link.mtu;

@@ -14,9 +14,10 @@ namespace brisvale::platform {
 
 // What a row carries beyond the dump: read from the system once per interface.
 struct LinkDetails {
-    DWORD speed = 0;  // bit/s
+    DWORD speed = 0;  // bit/s, at most 2^32 - 1
     std::string description;
     bool wireless = false;
+    std::uint64_t bitsPerSecond = 0;  // the whole speed, for the 64-bit table
 };
 
 // The hardware's names from the system's hardware database, when it knows them.
@@ -28,6 +29,13 @@ struct HardwareName {
 
 // The link speed in Mb/s as bit/s, up to the largest 32-bit value; 0 when unknown.
 DWORD speedFromMbps(std::uint64_t mbps);
+
+// The whole link speed in Mb/s as bit/s, up to the largest 64-bit value; 0 when unknown.
+std::uint64_t bitsFromMbps(std::uint64_t mbps);
+
+// The text as UTF-16 with a terminating zero, cut to fit the `capacity` units at `out`; a byte
+// that starts no valid UTF-8 sequence becomes U+FFFD.
+void copyUtf16(std::string_view text, WCHAR* out, std::size_t capacity);
 
 // The IANA interface type of an ARPHRD link type.
 DWORD interfaceType(std::uint16_t linkType, bool wireless);

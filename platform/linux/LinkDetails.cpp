@@ -191,6 +191,12 @@ private:
     bool hwdbTried_ = false;
 };
 
+void setSpeed(LinkDetails& details, std::uint64_t mbps)
+{
+    details.speed = speedFromMbps(mbps);
+    details.bitsPerSecond = bitsFromMbps(mbps);
+}
+
 }  // namespace
 
 std::unique_ptr<LinkProbe> makeSystemProbe()
@@ -209,7 +215,7 @@ const LinkDetails& LinkDetailCache::lookup(const LinkInfo& link)
         Entry& entry = found->second;
         if (entry.linkState != state) {
             entry.linkState = state;
-            entry.details.speed = speedFromMbps(probe_->speedMbps(link.name).value_or(0));
+            setSpeed(entry.details, probe_->speedMbps(link.name).value_or(0));
         }
         return entry.details;
     }
@@ -222,7 +228,7 @@ const LinkDetails& LinkDetailCache::lookup(const LinkInfo& link)
     const HardwareName hardware = probe_->hardware(link.index, link.name);
     entry.details.wireless = hardware.wireless;
     entry.details.description = describeLink(hardware, link.name, link.kind, link.type);
-    entry.details.speed = speedFromMbps(probe_->speedMbps(link.name).value_or(0));
+    setSpeed(entry.details, probe_->speedMbps(link.name).value_or(0));
     auto& stored = entries_[link.index];
     stored = std::move(entry);
     return stored.details;

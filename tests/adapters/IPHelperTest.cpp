@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "IPHelper.h"
 #include "PlatformDouble.h"
@@ -50,6 +51,63 @@ TEST_F(SnapshotTest, CopiesEveryRowWholeInPlatformOrderAndReplacesOldContents)
     EXPECT_TRUE(calls[1].hadBuffer);
     EXPECT_EQ(calls[1].sizeIn, IfTableDouble::sizeFor(3));
     EXPECT_EQ(calls[1].order, 0);
+}
+
+// A 64-bit row with every field set to a value of its own, so that a field lost or moved shows.
+MIB_IF_ROW2 richRow2(NET_IFINDEX index)
+{
+    MIB_IF_ROW2 row{};
+    auto* bytes = reinterpret_cast<unsigned char*>(&row);
+    for (std::size_t i = 0; i < sizeof row; ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7 + index);
+    row.InterfaceIndex = index;
+    row.InterfaceLuid.Value = 0x0006'0000'0000'0000u | (ULONG64{index} << 24);
+    setText(row.Alias, "eth-wide");
+    setText(row.Description, "Wide adapter");
+    row.ReceiveLinkSpeed = 100'000'000'000u;
+    row.TransmitLinkSpeed = 25'000'000'000u;
+    row.InOctets = 0x1'2345'6789u * index;  // past 2^32
+    row.OutOctets = 0xFFFF'FFFF'FFFF'FFF0u;
+    return row;
+}
+
+// The row's bytes, padding included: a snapshot copies rows whole.
+std::vector<unsigned char> bytesOf(const MIB_IF_ROW2& row)
+{
+    const auto* first = reinterpret_cast<const unsigned char*>(&row);
+    return {first, first + sizeof row};
+}
+
+TEST_F(SnapshotTest, WideTableCopiesEveryRowWholeAndReleasesThePlatformsTable)
+{
+    ifTable2().rows = {richRow2(7), richRow2(2), richRow2(5)};
+    TMIBIf2Array array(5, richRow2(99));
+
+    EXPECT_TRUE(GetIfTable2Array(array));
+
+    ASSERT_EQ(array.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(bytesOf(array[i]), bytesOf(ifTable2().rows[i])) << "row " << i;
+    EXPECT_EQ(array[0].InOctets, 0x1'2345'6789u * 7);
+    EXPECT_EQ(array[2].ReceiveLinkSpeed, 100'000'000'000u);
+    EXPECT_EQ(ifTable2().tableCalls, 1u);
+    EXPECT_EQ(ifTable2().tablesOut, 0u) << "the platform's table was not released";
+}
+
+TEST_F(SnapshotTest, WideTableThatCannotBeReadOrIsEmptyLeavesTheArrayAsItWas)
+{
+    const TMIBIf2Array before(2, richRow2(4));
+    TMIBIf2Array array = before;
+    ifTable2().tableScript = {ERROR_NOT_ENOUGH_MEMORY, ERROR_GEN_FAILURE};
+    EXPECT_FALSE(GetIfTable2Array(array));
+    EXPECT_FALSE(GetIfTable2Array(array));
+    // The script is spent: the live table, which has no rows.
+    EXPECT_FALSE(GetIfTable2Array(array));
+    ASSERT_EQ(array.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(bytesOf(array[i]), bytesOf(before[i])) << "row " << i;
+    EXPECT_EQ(ifTable2().tableCalls, 3u);
+    EXPECT_EQ(ifTable2().tablesOut, 0u);
 }
 
 TEST_F(SnapshotTest, AddressSnapshotAsksForSortedRowsAndKeepsTheirOrder)

@@ -1,6 +1,8 @@
 #include "PlatformDouble.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 namespace brisvale::testing {
@@ -60,10 +62,41 @@ AddrTableDouble& addrTable()
     return table;
 }
 
+IfTable2Double& ifTable2()
+{
+    static IfTable2Double table;
+    return table;
+}
+
 void resetPlatform()
 {
     ifTable().reset();
     addrTable().reset();
+    ifTable2().reset();
+}
+
+MIB_IF_ROW2 makeIfRow2(NET_IFINDEX index, ULONG64 inOctets, ULONG64 outOctets, ULONG64 speed)
+{
+    MIB_IF_ROW2 row{};
+    row.InterfaceLuid.Info.NetLuidIndex = index;
+    row.InterfaceLuid.Info.IfType = IF_TYPE_ETHERNET_CSMACD;
+    row.InterfaceIndex = index;
+    row.Type = IF_TYPE_ETHERNET_CSMACD;
+    row.OperStatus = IfOperStatusUp;
+    row.AdminStatus = NET_IF_ADMIN_STATUS_UP;
+    row.InOctets = inOctets;
+    row.OutOctets = outOctets;
+    row.TransmitLinkSpeed = speed;
+    row.ReceiveLinkSpeed = speed;
+    return row;
+}
+
+void setText(WCHAR (&field)[IF_MAX_STRING_SIZE + 1], const char* text)
+{
+    std::size_t n = 0;
+    for (; text[n] != 0 && n < IF_MAX_STRING_SIZE; ++n)
+        field[n] = static_cast<unsigned char>(text[n]);
+    field[n] = 0;
 }
 
 MIB_IFROW makeIfRow(DWORD index, DWORD inOctets, DWORD outOctets, DWORD speed)
@@ -104,4 +137,61 @@ extern "C" DWORD WINAPI GetIfTable(PMIB_IFTABLE pIfTable, PULONG pdwSize, BOOL b
 extern "C" DWORD WINAPI GetIpAddrTable(PMIB_IPADDRTABLE pIpAddrTable, PULONG pdwSize, BOOL bOrder)
 {
     return brisvale::testing::addrTable().answer(pIpAddrTable, pdwSize, bOrder);
+}
+
+extern "C" DWORD WINAPI GetIfTable2(PMIB_IF_TABLE2* Table)
+{
+    auto& double2 = brisvale::testing::ifTable2();
+    ++double2.tableCalls;
+    if (Table == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    *Table = nullptr;
+    if (!double2.tableScript.empty()) {
+        const DWORD result = double2.tableScript.front();
+        double2.tableScript.pop_front();
+        if (result != NO_ERROR)
+            return result;
+    }
+    const std::size_t bytes =
+        offsetof(MIB_IF_TABLE2, Table) + double2.rows.size() * sizeof(MIB_IF_ROW2);
+    auto* table = static_cast<MIB_IF_TABLE2*>(std::malloc(bytes));
+    if (table == nullptr)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    table->NumEntries = static_cast<ULONG>(double2.rows.size());
+    if (!double2.rows.empty())
+        std::memcpy(table->Table, double2.rows.data(), double2.rows.size() * sizeof(MIB_IF_ROW2));
+    ++double2.tablesOut;
+    *Table = table;
+    return NO_ERROR;
+}
+
+extern "C" DWORD WINAPI GetIfEntry2(PMIB_IF_ROW2 Row)
+{
+    auto& double2 = brisvale::testing::ifTable2();
+    if (Row == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    double2.entryCalls.push_back(Row->InterfaceIndex);
+    if (!double2.entryScript.empty()) {
+        const DWORD result = double2.entryScript.front();
+        double2.entryScript.pop_front();
+        if (result != NO_ERROR)
+            return result;
+    }
+    if (Row->InterfaceLuid.Value == 0 && Row->InterfaceIndex == 0)
+        return ERROR_INVALID_PARAMETER;
+    for (const MIB_IF_ROW2& row : double2.rows) {
+        if (Row->InterfaceLuid.Value != 0 ? row.InterfaceLuid.Value == Row->InterfaceLuid.Value
+                                          : row.InterfaceIndex == Row->InterfaceIndex) {
+            *Row = row;
+            return NO_ERROR;
+        }
+    }
+    return ERROR_FILE_NOT_FOUND;
+}
+
+extern "C" void WINAPI FreeMibTable(PVOID Memory)
+{
+    if (Memory != nullptr)
+        --brisvale::testing::ifTable2().tablesOut;
+    std::free(Memory);
 }

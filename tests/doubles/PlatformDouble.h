@@ -59,15 +59,44 @@ public:
 using IfTableDouble = TableDouble<MIB_IFROW>;
 using AddrTableDouble = TableDouble<MIB_IPADDRROW>;
 
+// The 64-bit interface table: GetIfTable2 allocates a copy of the rows, GetIfEntry2 finds one
+// by identifier or index, FreeMibTable releases; unless the test scripts the next answers.
+struct IfTable2Double {
+    std::vector<MIB_IF_ROW2> rows;
+    // Results for the next GetIfTable2 calls (a failure stores no table; NO_ERROR the rows).
+    std::deque<DWORD> tableScript;
+    // Results for the next GetIfEntry2 calls (a failure writes nothing; NO_ERROR looks up).
+    std::deque<DWORD> entryScript;
+    std::size_t tableCalls = 0;
+    std::vector<NET_IFINDEX> entryCalls;  // the index each GetIfEntry2 call asked for
+    std::size_t tablesOut = 0;  // allocated and not yet released
+
+    void reset()
+    {
+        rows.clear();
+        tableScript.clear();
+        entryScript.clear();
+        tableCalls = 0;
+        entryCalls.clear();
+        tablesOut = 0;
+    }
+};
+
 IfTableDouble& ifTable();
 AddrTableDouble& addrTable();
+IfTable2Double& ifTable2();
 
-// Clears both tables, their scripts and their call records.
+// Clears the tables, their scripts and their call records.
 void resetPlatform();
 
 // Rows built for tests.
 MIB_IFROW makeIfRow(DWORD index, DWORD inOctets = 0, DWORD outOctets = 0, DWORD speed = 0);
 MIB_IPADDRROW makeAddrRow(DWORD index, BYTE a, BYTE b, BYTE c, BYTE d);
+// A 64-bit row with every field the program reads set from the arguments and the rest zero.
+MIB_IF_ROW2 makeIfRow2(NET_IFINDEX index, ULONG64 inOctets = 0, ULONG64 outOctets = 0,
+                       ULONG64 speed = 0);
+// Sets a UTF-16 field from ASCII text, with its terminating zero.
+void setText(WCHAR (&field)[IF_MAX_STRING_SIZE + 1], const char* text);
 // Sets dwDescrLen and bDescr from the text, the terminating zero counted.
 void setDescription(MIB_IFROW& row, const char* text);
 

@@ -90,6 +90,25 @@ INSTANTIATE_TEST_SUITE_P(BitRates, QuantityTextTest,
                                            QuantityCase{FormatBitRate, MaxValue, "4.29 Gbps"}),
                          valueName);
 
+constexpr std::uint64_t Giga = 1'000'000'000;
+constexpr std::uint64_t Tera = Giga * 1000;
+
+// Link speeds are 64-bit: past the 32-bit range the steps of 1000 go on to Gbps and Tbps, which
+// has no bound above.
+INSTANTIATE_TEST_SUITE_P(
+    LargeBitRates, QuantityTextTest,
+    ::testing::Values(QuantityCase{FormatBitRate, MaxValue + std::uint64_t{1}, "4.29 Gbps"},
+                      QuantityCase{FormatBitRate, 10 * Giga, "10.00 Gbps"},
+                      QuantityCase{FormatBitRate, 25 * Giga, "25.00 Gbps"},
+                      QuantityCase{FormatBitRate, 100 * Giga, "100.00 Gbps"},
+                      QuantityCase{FormatBitRate, 400 * Giga + 5 * Giga / 1000,
+                                   "400.01 Gbps"},  // 400.005: a half goes up
+                      QuantityCase{FormatBitRate, Tera - 1, "1,000.00 Gbps"},
+                      QuantityCase{FormatBitRate, Tera, "1.00 Tbps"},
+                      QuantityCase{FormatBitRate, 1000 * Tera, "1,000.00 Tbps"},
+                      QuantityCase{FormatBitRate, 0xFFFF'FFFF'FFFF'FFFFu, "18,446,744.07 Tbps"}),
+    valueName);
+
 TEST(QuantityText, UsesTheRegionalSeparators)
 {
     EXPECT_EQ(FormatBytes(1000, german), "1.000,00 B");

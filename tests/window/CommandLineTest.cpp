@@ -20,6 +20,7 @@ struct Case {
     const char* err;  // a text the error output holds
     bool history = false;
     bool json = false;
+    bool adapters = false;
 };
 
 TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
@@ -27,7 +28,7 @@ TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
     const QString version = QStringLiteral("Brisvale ") + ProgramVersion() + QStringLiteral("\n");
     const Case cases[] = {
         {{}, std::nullopt, "", ""},
-        {{QStringLiteral("--help")}, 0, "--version", ""},
+        {{QStringLiteral("--help")}, 0, "--adapters", ""},
         {{QStringLiteral("-h")}, 0, "Usage: ", ""},
         {{QStringLiteral("--version")}, 0, "Brisvale ", ""},
         {{QStringLiteral("-v")}, 0, "Brisvale ", ""},
@@ -37,7 +38,16 @@ TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
         {{QStringLiteral("-platform"), QStringLiteral("xcb")}, 2, "", "Unknown option"},
         {{QStringLiteral("--history")}, std::nullopt, "", "", true, false},
         {{QStringLiteral("--history"), QStringLiteral("--json")}, std::nullopt, "", "", true, true},
-        {{QStringLiteral("--json")}, 2, "", "--json goes with --history."},
+        {{QStringLiteral("--json")}, 2, "", "--json goes with --history or --adapters."},
+        {{QStringLiteral("--adapters")}, std::nullopt, "", "", false, false, true},
+        {{QStringLiteral("--adapters"), QStringLiteral("--json")},
+         std::nullopt,
+         "",
+         "",
+         false,
+         true,
+         true},
+        {{QStringLiteral("--adapters"), QStringLiteral("--history")}, 2, "", "one at a time"},
         {{QStringLiteral("--history"), QStringLiteral("--version")}, 0, "Brisvale ", ""},
     };
     for (const Case& test : cases) {
@@ -52,6 +62,7 @@ TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
         EXPECT_EQ(commandLine.ExitStatus, test.status);
         EXPECT_EQ(commandLine.History, test.history);
         EXPECT_EQ(commandLine.Json, test.json);
+        EXPECT_EQ(commandLine.Adapters, test.adapters);
         EXPECT_TRUE(out.contains(QString::fromUtf8(test.out))) << out.toStdString();
         EXPECT_TRUE(err.contains(QString::fromUtf8(test.err))) << err.toStdString();
         EXPECT_EQ(out.isEmpty(), test.status != 0) << "only help and version write to the output";

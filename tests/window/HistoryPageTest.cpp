@@ -162,6 +162,38 @@ TEST_F(HistoryPageTest, ShowsTheAdapterOnShowNewestFirstAndUpdatesEveryCycle)
     EXPECT_EQ(page->ledMonthIn->text(), bytes(77));
 }
 
+// Where the platform has the 64-bit table, the history counts its counters: past 4 GiB whole,
+// and a reading below the last one as a counter that started again.
+TEST_F(HistoryPageTest, CountsTheSixtyFourBitCountersWhereThePlatformGivesThem)
+{
+    using brisvale::testing::ifTable2;
+    constexpr ULONG64 GiB = ULONG64{1} << 30;
+    start();
+    plug(1, u'a');
+    MIB_IF_ROW2 wide = brisvale::testing::makeIfRow2(1, 5 * GiB, 7);
+    brisvale::testing::setText(wide.Alias, "ea");
+    ifTable2().rows.push_back(wide);
+    cycle();
+    // The 32-bit row says otherwise: it is not what is counted.
+    row(1).dwInOctets += 100;
+    ifTable2().rows[0].InOctets += 6 * GiB;
+    ifTable2().rows[0].OutOctets += 10;
+    cycle();
+    ifTable2().rows[0].InOctets = 3 * GiB;  // the device was made anew and counted since
+    cycle();
+    showPage(form->tsHistory);
+
+    THistoryPage* page = form->tsHistory;
+    EXPECT_EQ(page->lblHistoryAdapter->text(), QStringLiteral("ea"));
+    EXPECT_EQ(page->ledMonthIn->text(), bytes(9 * GiB));
+    EXPECT_EQ(page->ledMonthOut->text(), bytes(10));
+    // One table read a cycle, the last one held until the window goes.
+    EXPECT_EQ(ifTable2().tableCalls, 3u);
+    EXPECT_EQ(ifTable2().tablesOut, 1u);
+    form.reset();
+    EXPECT_EQ(ifTable2().tablesOut, 0u);
+}
+
 TEST_F(HistoryPageTest, ANormalExitWritesTheLastBatch)
 {
     start();

@@ -1061,6 +1061,59 @@ TEST_F(MainFormTest, RemoveOnAConnectedRecordOnlyRedraws)
 
 // ---- Detail view ----
 
+// The speed on show is the adapter's receive speed from its 64-bit row, asked for that adapter
+// alone, and the 32-bit one (which stops at 4.29 Gbps) where that row is missing.
+TEST_F(MainFormTest, SpeedComesFromTheAdaptersSixtyFourBitRow)
+{
+    using brisvale::testing::ifTable2;
+    struct Restore {
+        TFormatSettings saved = FormatSettings();
+        ~Restore() { FormatSettings() = saved; }
+    } restore;
+    FormatSettings() = TFormatSettings{",", "."};
+    plug(A, 0, 0, 0xFFFFFFFF);
+    plug(B, 0, 0, 100000000);
+    MIB_IF_ROW2 wide = brisvale::testing::makeIfRow2(A.index, 0, 0, 10'000'000'000);
+    wide.TransmitLinkSpeed = 1'000'000'000;  // the receive speed is the one shown
+    ifTable2().rows.push_back(wide);
+    ifTable2().rows.push_back(brisvale::testing::makeIfRow2(B.index, 0, 0, 100'000'000'000));
+
+    struct Case {
+        const char* what;
+        DWORD result;  // of the 64-bit call
+        const char* shown;
+    };
+    cycle();
+    EXPECT_EQ(form->ledSpeed->text(), QStringLiteral("10.00 Gbps"));
+    const Case cases[] = {
+        {"64-bit row", NO_ERROR, "10.00 Gbps"},
+        {"row missing", ERROR_FILE_NOT_FOUND, "4.29 Gbps"},
+        {"call failed", ERROR_GEN_FAILURE, "4.29 Gbps"},
+        {"row again", NO_ERROR, "10.00 Gbps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ifTable2().entryCalls.clear();
+        if (c.result != NO_ERROR)
+            ifTable2().entryScript.push_back(c.result);
+        cycle();
+        EXPECT_EQ(form->ledSpeed->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(ifTable2().entryCalls, std::vector<NET_IFINDEX>{A.index});
+    }
+    EXPECT_EQ(ifTable2().tableCalls, 0u) << "the whole 64-bit table read for one speed";
+
+    clickTab(1);
+    EXPECT_EQ(form->ledSpeed->text(), QStringLiteral("100.00 Gbps"));
+
+    // A departed adapter's index may name another one: its last 32-bit speed stays.
+    unplug(B.index);
+    cycle();
+    ifTable2().entryCalls.clear();
+    form->RefreshDisplay();
+    EXPECT_EQ(form->ledSpeed->text(), QStringLiteral("100.00 Mbps"));
+    EXPECT_TRUE(ifTable2().entryCalls.empty());
+}
+
 // A text exactly `width` pixels wide in the font, made of printable ASCII without blanks.
 QString textOfWidth(const QFont& font, int width)
 {

@@ -171,4 +171,70 @@ TEST_F(WineIPHelper, RecordOfEachInterfaceCarriesItsAddressTexts)
     }
 }
 
+// A UTF-16 text field of the 64-bit row, which names here are ASCII, as bytes.
+template <std::size_t N>
+std::string asciiOf(const WCHAR (&field)[N])
+{
+    std::string text;
+    for (const WCHAR c : field) {
+        if (c == 0)
+            break;
+        text += static_cast<char>(c);
+    }
+    return text;
+}
+
+std::string macOf(const MIB_IF_ROW2& row)
+{
+    UCHAR bytes[MAXLEN_PHYSADDR] = {};
+    const std::size_t n = std::min<std::size_t>(row.PhysicalAddressLength, MAXLEN_PHYSADDR);
+    std::copy(row.PhysicalAddress, row.PhysicalAddress + n, bytes);
+    return MacAddrToStr(bytes, static_cast<DWORD>(n));
+}
+
+TEST_F(WineIPHelper, WideTableHoldsLinuxInterfacesAsTheThirtyTwoBitOneDoes)
+{
+    TMIBIf2Array wide;
+    ASSERT_TRUE(GetIfTable2Array(wide));
+    TMIBIfArray rows;
+    ASSERT_TRUE(GetIfTableArray(rows));
+
+    std::set<DWORD> linuxIndexes;
+    for (const LinuxInterface& nic : onLinux) {
+        linuxIndexes.insert(nic.index);
+        SCOPED_TRACE(nic.name);
+        const auto row = std::find_if(wide.begin(), wide.end(), [&](const MIB_IF_ROW2& r) {
+            return r.InterfaceIndex == nic.index;
+        });
+        ASSERT_NE(row, wide.end()) << "no row with index " << nic.index;
+        EXPECT_EQ(macOf(*row), programMac(nic.mac));
+        EXPECT_EQ(asciiOf(row->Description), nic.name);
+        EXPECT_EQ(row->Type, nic.linkType == LinkLoopback ? IFTYPE{IF_TYPE_SOFTWARE_LOOPBACK}
+                                                          : IFTYPE{IF_TYPE_ETHERNET_CSMACD});
+        // The 32-bit row of the same interface: its speed is the 64-bit one where that fits.
+        const MIB_IFROW* narrow = rowOf(rows, nic.index);
+        ASSERT_NE(narrow, nullptr);
+        if (row->ReceiveLinkSpeed < 0xFFFFFFFFu) {
+            EXPECT_EQ(row->ReceiveLinkSpeed, narrow->dwSpeed);
+        }
+        // A row asked for alone, later: the same interface, counters that only grew.
+        MIB_IF_ROW2 entry{};
+        entry.InterfaceIndex = nic.index;
+        ASSERT_EQ(GetIfEntry2(&entry), NO_ERROR);
+        EXPECT_EQ(entry.InterfaceLuid.Value, row->InterfaceLuid.Value);
+        EXPECT_GE(entry.InOctets, row->InOctets);
+        EXPECT_GE(entry.OutOctets, row->OutOctets);
+    }
+    for (const MIB_IF_ROW2& row : wide) {
+        if (row.Type == IF_TYPE_ETHERNET_CSMACD || row.Type == IF_TYPE_SOFTWARE_LOOPBACK) {
+            EXPECT_EQ(linuxIndexes.count(row.InterfaceIndex), 1u)
+                << "row " << row.InterfaceIndex << " (" << asciiOf(row.Description)
+                << ") is not on Linux";
+        }
+    }
+    MIB_IF_ROW2 unknown{};
+    unknown.InterfaceIndex = 999'999;
+    EXPECT_NE(GetIfEntry2(&unknown), NO_ERROR);
+}
+
 }  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+// The interfaces as the thread's last reading of the kernel saw them, for the calls that answer
+// from it rather than reading again.
+
+#include <functional>
+#include <span>
+
+#include "IfRows.h"
+#include "RtnetlinkParser.h"
+
+namespace brisvale::platform {
+
+struct InterfaceReading {
+    std::span<const LinkInfo> links;  // in the kernel's order, counters as read
+    std::span<const LinkDetails* const> details;  // of each link
+};
+
+// Calls `use` with the thread's interfaces and answers true. A reading younger than the reuse
+// window of the interface table's fill call answers (the poll cycle's snapshot, taken just
+// before), in the namespace it was taken in; otherwise the interfaces are read afresh. False,
+// without calling `use`, when they cannot be read.
+bool withInterfaceReading(const std::function<void(const InterfaceReading&)>& use);
+
+}  // namespace brisvale::platform

@@ -1,0 +1,134 @@
+// The 64-bit interface table on the real kernel, in a network namespace the test makes and
+// removes: the same interfaces as the 32-bit table, whole speeds, and no reading of its own
+// right after a snapshot.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "IPHLPAPI.h"
+#include "IPHelper.h"
+#include "NetNamespace.h"
+#include "Rtnetlink.h"
+
+namespace brisvale::platform {
+namespace {
+
+using nlohmann::json;
+using testing::nameOf;
+using testing::NetNamespace;
+
+std::string aliasOf(const MIB_IF_ROW2& row)
+{
+    std::string name;
+    for (const WCHAR c : row.Alias) {
+        if (c == 0)
+            break;
+        name += static_cast<char>(c);
+    }
+    return name;
+}
+
+class KernelTable2 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const std::string obstacle = testing::namespaceObstacle(); !obstacle.empty())
+            GTEST_SKIP() << obstacle;
+        ns = std::make_unique<NetNamespace>("w");
+        ASSERT_TRUE(ns->created()) << "cannot create " << ns->name();
+        for (const char* command : {"link set lo up", "link add va type veth peer name vb",
+                                    "link set va up", "link set vb up"})
+            ASSERT_TRUE(ns->ip(command)) << command;
+    }
+    void TearDown() override { ns.reset(); }
+
+    std::unique_ptr<NetNamespace> ns;
+};
+
+TEST_F(KernelTable2, RightAfterASnapshotTheTableAndARowComeFromItsReading)
+{
+    TMIBIfArray rows;
+    TMIBIf2Array wide;
+    MIB_IF_ROW2 byIndex{};
+    MIB_IF_ROW2 byLuid{};
+    DWORD byIndexStatus = 0;
+    DWORD byLuidStatus = 0;
+    DumpCounts beforeSnapshot, afterSnapshot, afterWide;
+    ASSERT_TRUE(ns->inside([&] {
+        beforeSnapshot = dumpCounts();
+        ASSERT_TRUE(GetIfTableArray(rows));
+        afterSnapshot = dumpCounts();
+        ASSERT_TRUE(GetIfTable2Array(wide));
+        const auto va = std::find_if(wide.begin(), wide.end(),
+                                     [](const MIB_IF_ROW2& r) { return aliasOf(r) == "va"; });
+        ASSERT_NE(va, wide.end());
+        byIndex.InterfaceIndex = va->InterfaceIndex;
+        byIndexStatus = GetIfEntry2(&byIndex);
+        byLuid.InterfaceLuid = va->InterfaceLuid;
+        byLuid.InterfaceIndex = 0;
+        byLuidStatus = GetIfEntry2(&byLuid);
+        afterWide = dumpCounts();
+    }));
+    EXPECT_GT(afterSnapshot.attempts, beforeSnapshot.attempts);
+    EXPECT_EQ(afterWide.attempts, afterSnapshot.attempts) << "the kernel was read again";
+
+    // The same interfaces in the same order, with the same counters: one reading.
+    ASSERT_EQ(wide.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(nameOf(rows[i]));
+        EXPECT_EQ(wide[i].InterfaceIndex, rows[i].dwIndex);
+        EXPECT_EQ(aliasOf(wide[i]), nameOf(rows[i]));
+        EXPECT_EQ(wide[i].InOctets & 0xFFFFFFFFu, rows[i].dwInOctets);
+        EXPECT_EQ(wide[i].OutOctets & 0xFFFFFFFFu, rows[i].dwOutOctets);
+        EXPECT_EQ(wide[i].Mtu, rows[i].dwMtu);
+        EXPECT_EQ(wide[i].PhysicalAddressLength, rows[i].dwPhysAddrLen);
+        EXPECT_EQ(wide[i].Type, rows[i].dwType);
+    }
+    EXPECT_EQ(byIndexStatus, NO_ERROR);
+    EXPECT_EQ(byLuidStatus, NO_ERROR);
+    EXPECT_EQ(aliasOf(byIndex), "va");
+    EXPECT_EQ(aliasOf(byLuid), "va");
+    // A veth says 10,000 Mb/s: whole here, where the 32-bit row stops at 2^32 - 1.
+    EXPECT_EQ(byIndex.ReceiveLinkSpeed, 10'000'000'000u);
+    EXPECT_EQ(byIndex.TransmitLinkSpeed, 10'000'000'000u);
+    EXPECT_EQ(byIndex.OperStatus, IfOperStatusUp);
+}
+
+TEST_F(KernelTable2, AloneTheTableReadsTheKernelAndAnswersUnknownRowsAsNotFound)
+{
+    TMIBIf2Array wide;
+    bool read = false;
+    DWORD unknown = 0;
+    DWORD nothing = 0;
+    DWORD noRow = 0;
+    ASSERT_TRUE(ns->inside([&] {
+        read = GetIfTable2Array(wide);
+        MIB_IF_ROW2 row{};
+        row.InterfaceIndex = 999'999;
+        unknown = GetIfEntry2(&row);
+        MIB_IF_ROW2 empty{};
+        nothing = GetIfEntry2(&empty);
+        noRow = GetIfEntry2(nullptr);
+    }));
+    ASSERT_TRUE(read);
+    const json links = json::parse(ns->ipJson("link show"));
+    ASSERT_EQ(wide.size(), links.size());
+    for (const json& link : links) {
+        const std::string name = link.at("ifname");
+        const auto row = std::find_if(wide.begin(), wide.end(),
+                                      [&](const MIB_IF_ROW2& r) { return aliasOf(r) == name; });
+        ASSERT_NE(row, wide.end()) << name;
+        EXPECT_EQ(row->InterfaceIndex, link.at("ifindex").get<NET_IFINDEX>()) << name;
+    }
+    EXPECT_EQ(unknown, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(nothing, ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(noRow, ERROR_INVALID_PARAMETER);
+}
+
+}  // namespace
+}  // namespace brisvale::platform
