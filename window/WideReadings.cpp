@@ -64,8 +64,16 @@ void TWideReadings::Take(std::span<const MIB_IF_ROW2> rows)
     readings.clear();
     if (descriptions.size() < rows.size())
         descriptions.resize(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        setUtf8(textOf(rows[i].Description), descriptions[i]);
+    if (descriptionsFrom.size() < rows.size())
+        descriptionsFrom.resize(rows.size());
+    // A description is made again only when its row's differs from the one it was made from.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::u16string_view description = textOf(rows[i].Description);
+        if (description != descriptionsFrom[i]) {
+            descriptionsFrom[i] = description;
+            setUtf8(description, descriptions[i]);
+        }
+    }
     readings.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const MIB_IF_ROW2& row = rows[i];

@@ -32,5 +32,7 @@ private:
     std::unique_ptr<MIB_IF_TABLE2, Release> table;
     // Each row's description as UTF-8; the strings keep their storage from cycle to cycle.
     std::vector<std::string> descriptions;
+    // The texts they were made from, as the rows held them.
+    std::vector<std::u16string> descriptionsFrom;
     std::vector<brisvale::history::CounterReading> readings;
 };

@@ -18,6 +18,7 @@
 // snapshots, one per new interface, costs one dump rather than one each.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <limits>
@@ -73,6 +74,8 @@ struct KeptInterfaces {
     DumpParser counters = parserFor(DumpRequest::LinkCounters);
     std::vector<const LinkDetails*> details;  // of each link, from the detail cache
     std::vector<std::uint32_t> byIndex;  // positions of the rows in ascending order of index
+    // Changes whenever the links are made afresh, in whatever thread: one value, one set of links.
+    std::uint64_t generation = 0;
     // When the kept links last answered a call, and when a reading last failed: the 64-bit
     // table's calls answer from a young reading and do not read again right after a failed one.
     Clock::time_point readAt;
@@ -146,6 +149,8 @@ void keepLinks(ThreadState& state)
     for (std::size_t i = 0; i < links.size(); ++i)
         kept.details[i] = &state.details.lookup(links[i]);
     state.details.prune(links);
+    static std::atomic<std::uint64_t> generations{0};
+    kept.generation = ++generations;
     kept.byIndex.resize(links.size());
     std::iota(kept.byIndex.begin(), kept.byIndex.end(), std::uint32_t{0});
     std::stable_sort(
@@ -344,7 +349,7 @@ bool withInterfaceReading(const std::function<void(const InterfaceReading&)>& us
             return false;
     }
     const KeptInterfaces& kept = state->interfaces;
-    use(InterfaceReading{kept.links.links, kept.details});
+    use(InterfaceReading{kept.links.links, kept.details, kept.generation});
     return true;
 }
 

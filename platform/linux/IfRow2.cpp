@@ -64,10 +64,15 @@ NET_LUID luidOf(const LinkInfo& link, const LinkDetails& details)
 void fillIfRow2(const LinkInfo& link, const LinkDetails& details, MIB_IF_ROW2& row)
 {
     std::memset(&row, 0, sizeof row);
-    row.InterfaceLuid = luidOf(link, details);
-    row.InterfaceIndex = link.index;
     copyUtf16(link.name, row.Alias, IF_MAX_STRING_SIZE + 1);
     copyUtf16(details.description, row.Description, IF_MAX_STRING_SIZE + 1);
+    refillIfRow2(link, details, row);
+}
+
+void refillIfRow2(const LinkInfo& link, const LinkDetails& details, MIB_IF_ROW2& row)
+{
+    row.InterfaceLuid = luidOf(link, details);
+    row.InterfaceIndex = link.index;
     row.PhysicalAddressLength =
         static_cast<ULONG>(std::min(link.addressLength, link.address.size()));
     std::memcpy(row.PhysicalAddress, link.address.data(), row.PhysicalAddressLength);

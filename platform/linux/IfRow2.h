@@ -14,4 +14,8 @@ NET_LUID luidOf(const LinkInfo& link, const LinkDetails& details);
 // both directions are the link's speed. The address is the first 8 bytes the link dump carries.
 void fillIfRow2(const LinkInfo& link, const LinkDetails& details, MIB_IF_ROW2& row);
 
+// Writes every field but the two texts (Alias, Description), which a row filled before from the
+// same link already holds: a table made again for the same links only needs these.
+void refillIfRow2(const LinkInfo& link, const LinkDetails& details, MIB_IF_ROW2& row);
+
 }  // namespace brisvale::platform

@@ -2,9 +2,17 @@
 // kernel: the rows are the same links, their details and their 64-bit counters, so a poll cycle
 // that asks for both tables, or for one row of the 64-bit one after its snapshot, reads the
 // kernel once. Read alone (a command line that lists the interfaces), the table reads it itself.
+//
+// The last table released is kept as a spare, with the links it was made from. At thousands of
+// interfaces a table is megabytes, mostly the two texts of each row; a poll cycle that takes it
+// every second while the links stay the same only has each row's other fields written again
+// into the spare, rather than every byte of a fresh block.
 
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include "IPHLPAPI.h"
 #include "IfRow2.h"
@@ -14,20 +22,55 @@ namespace brisvale::platform {
 
 namespace {
 
+// A table handed out, or released and kept: the links its rows were made from.
+struct MadeTable {
+    MIB_IF_TABLE2* table = nullptr;
+    std::size_t count = 0;
+    std::uint64_t generation = 0;
+};
+
+// The last table handed out and the spare; FreeMibTable may come from any thread.
+struct Tables {
+    std::mutex lock;
+    MadeTable lastOut;
+    MadeTable spare;
+} tables;
+
+// The spare when it was made from these links, with its counters brought up to date; otherwise
+// a block of its own (malloc's, aligned for the rows; FreeMibTable gives it back with free).
+MIB_IF_TABLE2* makeTable(const InterfaceReading& reading)
+{
+    const std::size_t count = reading.links.size();
+    MadeTable spare;
+    {
+        const std::lock_guard guard(tables.lock);
+        spare = std::exchange(tables.spare, {});
+    }
+    MIB_IF_TABLE2* made = nullptr;
+    if (spare.table != nullptr && spare.generation == reading.generation && spare.count == count) {
+        made = spare.table;
+        for (std::size_t i = 0; i < count; ++i)
+            refillIfRow2(reading.links[i], *reading.details[i], made->Table[i]);
+    } else {
+        std::free(spare.table);
+        const std::size_t bytes = offsetof(MIB_IF_TABLE2, Table) + count * sizeof(MIB_IF_ROW2);
+        made = static_cast<MIB_IF_TABLE2*>(std::malloc(bytes));
+        if (made == nullptr)
+            return nullptr;
+        for (std::size_t i = 0; i < count; ++i)
+            fillIfRow2(reading.links[i], *reading.details[i], made->Table[i]);
+    }
+    made->NumEntries = static_cast<ULONG>(count);
+    const std::lock_guard guard(tables.lock);
+    tables.lastOut = {made, count, reading.generation};
+    return made;
+}
+
 DWORD table2(PMIB_IF_TABLE2* table)
 {
     MIB_IF_TABLE2* made = nullptr;
-    const bool read = withInterfaceReading([&](const InterfaceReading& reading) {
-        const std::size_t count = reading.links.size();
-        const std::size_t bytes = offsetof(MIB_IF_TABLE2, Table) + count * sizeof(MIB_IF_ROW2);
-        // malloc's block is aligned for the rows; FreeMibTable gives it back with free.
-        made = static_cast<MIB_IF_TABLE2*>(std::malloc(bytes));
-        if (made == nullptr)
-            return;
-        made->NumEntries = static_cast<ULONG>(count);
-        for (std::size_t i = 0; i < count; ++i)
-            fillIfRow2(reading.links[i], *reading.details[i], made->Table[i]);
-    });
+    const bool read =
+        withInterfaceReading([&](const InterfaceReading& reading) { made = makeTable(reading); });
     if (!read)
         return ERROR_GEN_FAILURE;
     if (made == nullptr)
@@ -92,5 +135,16 @@ extern "C" DWORD GetIfEntry2(PMIB_IF_ROW2 Row)
 
 extern "C" void FreeMibTable(PVOID Memory)
 {
-    std::free(Memory);
+    using brisvale::platform::tables;
+    void* freed = Memory;
+    {
+        const std::lock_guard guard(tables.lock);
+        // Only the last table handed out is known to hold what its links made: it becomes the
+        // spare, and the spare before it goes.
+        if (Memory != nullptr && Memory == tables.lastOut.table) {
+            freed = std::exchange(tables.spare, tables.lastOut).table;
+            tables.lastOut = {};
+        }
+    }
+    std::free(freed);
 }

@@ -2,6 +2,7 @@
 // The interfaces as the thread's last reading of the kernel saw them, for the calls that answer
 // from it rather than reading again.
 
+#include <cstdint>
 #include <functional>
 #include <span>
 
@@ -13,6 +14,8 @@ namespace brisvale::platform {
 struct InterfaceReading {
     std::span<const LinkInfo> links;  // in the kernel's order, counters as read
     std::span<const LinkDetails* const> details;  // of each link
+    // The same for as long as the links are: only their counters change in between.
+    std::uint64_t generation = 0;
 };
 
 // Calls `use` with the thread's interfaces and answers true. A reading younger than the reuse

@@ -5,8 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -97,6 +105,66 @@ TEST_F(KernelTable2, RightAfterASnapshotTheTableAndARowComeFromItsReading)
     EXPECT_EQ(byIndex.ReceiveLinkSpeed, 10'000'000'000u);
     EXPECT_EQ(byIndex.TransmitLinkSpeed, 10'000'000'000u);
     EXPECT_EQ(byIndex.OperStatus, IfOperStatusUp);
+}
+
+// The table released last is made again from its links in place of a fresh block; what it holds
+// then must be byte for byte what a fresh table of the same reading holds (taken while the made
+// one is still out, so that it cannot be the spare), after traffic and after a change of links.
+TEST_F(KernelTable2, ATableMadeAgainHoldsWhatAFreshOneHolds)
+{
+    using Change = std::function<void()>;
+    const auto sendOverLoopback = [] {
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(9);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const char data[100] = {};
+        for (int i = 0; i < 10; ++i)
+            sendto(fd, data, sizeof data, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        close(fd);
+    };
+    const struct {
+        const char* what;
+        Change change;
+    } cases[] = {
+        {"traffic on lo", sendOverLoopback},
+        {"vb renamed",
+         [&] {
+             ASSERT_TRUE(ns->ip("link set vb down"));
+             ASSERT_TRUE(ns->ip("link set vb name vc"));
+         }},
+        {"va down", [&] { ASSERT_TRUE(ns->ip("link set va down")); }},
+        {"link added", [&] { ASSERT_TRUE(ns->ip("link add vd type veth peer name ve")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::byte> again, fresh;
+        ASSERT_TRUE(ns->inside([&] {
+            TMIBIfArray rows;
+            ASSERT_TRUE(GetIfTableArray(rows));
+            PMIB_IF_TABLE2 first = nullptr;
+            ASSERT_EQ(GetIfTable2(&first), NO_ERROR);
+            FreeMibTable(first);
+            c.change();
+            ASSERT_TRUE(GetIfTableArray(rows));
+            PMIB_IF_TABLE2 made = nullptr;
+            PMIB_IF_TABLE2 other = nullptr;
+            ASSERT_EQ(GetIfTable2(&made), NO_ERROR);
+            ASSERT_EQ(GetIfTable2(&other), NO_ERROR);
+            const auto bytesOf = [](const MIB_IF_TABLE2* table) {
+                const auto* begin = reinterpret_cast<const std::byte*>(table->Table);
+                return std::vector<std::byte>(begin,
+                                              begin + table->NumEntries * sizeof(MIB_IF_ROW2));
+            };
+            again = bytesOf(made);
+            fresh = bytesOf(other);
+            FreeMibTable(other);
+            FreeMibTable(made);
+        }));
+        ASSERT_EQ(again.size(), fresh.size());
+        EXPECT_TRUE(again == fresh) << "the table made again differs from a fresh one";
+    }
 }
 
 TEST_F(KernelTable2, AloneTheTableReadsTheKernelAndAnswersUnknownRowsAsNotFound)
