@@ -294,18 +294,6 @@ bool isCorruption(int rc)
 
 }  // namespace
 
-std::filesystem::path defaultHistoryFile()
-{
-    std::filesystem::path base;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/')
-        base = data;
-    else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != 0)
-        base = std::filesystem::path(home) / ".local" / "share";
-    else
-        base = std::filesystem::current_path();
-    return base / "brisvale" / "history.sqlite3";
-}
-
 struct TrafficHistory::State {
     HistoryOptions options;
     Mode mode = Mode::Off;
