@@ -140,11 +140,11 @@ void appendUtf8(std::string& text, char32_t c)
 }
 
 // The name's UTF-16 code units as UTF-8; a lone surrogate becomes U+FFFD.
-std::string utf8Of(std::u16string_view name)
+std::string utf8Of(std::basic_string_view<WCHAR> name)
 {
     std::string text;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        const char16_t c = name[i];
+        const auto c = static_cast<char16_t>(name[i]);
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
             name[i + 1] < 0xE000) {
             appendUtf8(text,
@@ -208,7 +208,7 @@ struct Slot {
     AdapterKey key;
     std::string description;
     DWORD ifIndex = 0;
-    std::u16string rawName;
+    std::basic_string<WCHAR> rawName;
     std::array<UCHAR, MAXLEN_PHYSADDR> phys{};
     DWORD physLength = 0;
     std::int64_t id = 0;  // its row in adapters; 0 until a batch has written it
@@ -223,7 +223,7 @@ struct Slot {
     {
         const DWORD length = std::min<DWORD>(row.dwPhysAddrLen, MAXLEN_PHYSADDR);
         return length == physLength && std::memcmp(phys.data(), row.bPhysAddr, length) == 0 &&
-               std::u16string_view(row.wszName, nameLength(row.wszName)) == rawName;
+               std::basic_string_view<WCHAR>(row.wszName, nameLength(row.wszName)) == rawName;
     }
 
     void add(int day, Amount amount)
@@ -639,7 +639,7 @@ struct TrafficHistory::State {
 
         const std::size_t length = nameLength(row.wszName);
         const DWORD physLength = std::min<DWORD>(row.dwPhysAddrLen, MAXLEN_PHYSADDR);
-        AdapterKey key{utf8Of(std::u16string_view(row.wszName, length)),
+        AdapterKey key{utf8Of(std::basic_string_view<WCHAR>(row.wszName, length)),
                        physLength == 0 ? std::string{} : MacAddrToStr(row.bPhysAddr, physLength)};
         const std::string text = keyText(key);
         Slot* slot = nullptr;
