@@ -9,22 +9,29 @@ if(NOT EXISTS "${_brisvale_qt_bin}/Qt6Core.dll")
   message(FATAL_ERROR "No Qt6Core.dll in ${_brisvale_qt_bin}: set BRISVALE_QT_MINGW (scripts/qt-mingw)")
 endif()
 
-# The run-time DLLs from the compiler that built the program.
-set(BRISVALE_MINGW_RUNTIME "")
+# The run-time DLLs from the compiler that built the program, without their debugging symbols
+# (Debian ships them with: libstdc++-6.dll alone would be 23 MB).
+set(_brisvale_runtime "")
 foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
     OUTPUT_VARIABLE _brisvale_dll OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT IS_ABSOLUTE "${_brisvale_dll}" OR NOT EXISTS "${_brisvale_dll}")
     message(FATAL_ERROR "The compiler does not know where ${dll} is")
   endif()
-  list(APPEND BRISVALE_MINGW_RUNTIME "${_brisvale_dll}")
+  set(_brisvale_stripped "${CMAKE_BINARY_DIR}/runtime/${dll}")
+  add_custom_command(OUTPUT "${_brisvale_stripped}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/runtime"
+    COMMAND ${CMAKE_STRIP} --strip-unneeded -o "${_brisvale_stripped}" "${_brisvale_dll}"
+    DEPENDS "${_brisvale_dll}"
+    COMMENT "Stripping ${dll} for the zip")
+  list(APPEND _brisvale_runtime "${_brisvale_stripped}")
 endforeach()
-set(BRISVALE_MINGW_RUNTIME "${BRISVALE_MINGW_RUNTIME}" CACHE INTERNAL "MinGW-w64's run-time DLLs")
+add_custom_target(brisvale_runtime_dlls ALL DEPENDS ${_brisvale_runtime})
 
 install(TARGETS brisvale RUNTIME DESTINATION .)
 install(FILES
   "${_brisvale_qt_bin}/Qt6Core.dll" "${_brisvale_qt_bin}/Qt6Gui.dll" "${_brisvale_qt_bin}/Qt6Widgets.dll"
-  ${BRISVALE_MINGW_RUNTIME}
+  ${_brisvale_runtime}
   DESTINATION .)
 # Qt looks for its plugins in these folders beside the program.
 install(FILES "${_brisvale_qt_prefix}/plugins/platforms/qwindows.dll" DESTINATION platforms)
