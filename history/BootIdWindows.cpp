@@ -55,8 +55,9 @@ std::string systemBootId()
                         KEY_CREATE_SUB_KEY, nullptr, &parent, nullptr) != ERROR_SUCCESS)
         return {};
     HKEY boot = nullptr;
-    const LSTATUS created = RegCreateKeyExW(parent, BootKey, 0, nullptr, REG_OPTION_VOLATILE,
-                                            KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &boot, nullptr);
+    const LSTATUS created =
+        RegCreateKeyExW(parent, BootKey, 0, nullptr, REG_OPTION_VOLATILE,
+                        KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &boot, nullptr);
     RegCloseKey(parent);
     if (created != ERROR_SUCCESS)
         return {};

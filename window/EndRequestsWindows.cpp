@@ -74,8 +74,8 @@ TEndRequests::TEndRequests(QObject* parent) : QObject(parent)
     windowClass.lpszClassName = WindowClass;
     RegisterClassW(&windowClass);  // fails harmlessly when an earlier object registered it
     // A top-level window that is never shown (not a message-only one: those are not told).
-    sessionWindow = CreateWindowExW(WS_EX_TOOLWINDOW, WindowClass, nullptr, WS_POPUP, 0, 0, 0,
-                                    0, nullptr, nullptr, instance, nullptr);
+    sessionWindow = CreateWindowExW(WS_EX_TOOLWINDOW, WindowClass, nullptr, WS_POPUP, 0, 0, 0, 0,
+                                    nullptr, nullptr, instance, nullptr);
     if (sessionWindow == nullptr) {
         holder.store(nullptr);
         return;

@@ -95,7 +95,7 @@ history::Amount today(const history::TrafficHistory& history)
 {
     const auto tables = history.allTables();
     return tables.empty() || tables.front().days.empty() ? history::Amount{}
-                                                          : tables.front().days.front().bytes;
+                                                         : tables.front().days.front().bytes;
 }
 
 void forgetBoot()
@@ -111,7 +111,8 @@ TEST(WindowsHistoryFile, SitsInTheLocalApplicationDataFolder)
     {
         const LocalAppData local(L"D:\\Profiles\\用户\\AppData\\Local");
         EXPECT_EQ(history::defaultHistoryFile(),
-                  std::filesystem::path(L"D:\\Profiles\\用户\\AppData\\Local\\Brisvale\\history.sqlite3"));
+                  std::filesystem::path(
+                      L"D:\\Profiles\\用户\\AppData\\Local\\Brisvale\\history.sqlite3"));
     }
     const LocalAppData unset(L"");
     const std::filesystem::path file = history::defaultHistoryFile();
@@ -165,7 +166,8 @@ TEST(WindowsInstanceLock, OneHolderAtATime)
     EXPECT_EQ(second.acquire(file), InstanceLock::Outcome::Acquired) << second.error();
 
     InstanceLock nowhere;
-    EXPECT_EQ(nowhere.acquire(folder.path() / L"missing" / L"x.lock"), InstanceLock::Outcome::Unavailable);
+    EXPECT_EQ(nowhere.acquire(folder.path() / L"missing" / L"x.lock"),
+              InstanceLock::Outcome::Unavailable);
     EXPECT_FALSE(nowhere.error().empty());
 }
 
@@ -199,10 +201,11 @@ TEST(WindowsInstanceLock, DroppedWhenTheHolderIsKilled)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &process));
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
     // Until the holder says it has the lock (or has ended without it).
-    while (!std::filesystem::exists(taken) && WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
+    while (!std::filesystem::exists(taken) &&
+           WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
     }
     ASSERT_TRUE(std::filesystem::exists(taken)) << "the holder ended without the lock";
 

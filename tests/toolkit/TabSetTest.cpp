@@ -404,7 +404,8 @@ TEST_F(ShownTabSetTest, AnErrorFromTheHandlerOfAClickIsReported)
 TEST_F(ShownTabSetTest, TabsFollowAFontChange)
 {
     if (QSysInfo::kernelType() == QLatin1String("winnt"))
-        GTEST_SKIP() << "Windows' fonts measure otherwise than Linux's, whose pixels these figures hold";
+        GTEST_SKIP()
+            << "Windows' fonts measure otherwise than Linux's, whose pixels these figures hold";
     fill(3);
     const int before = tabs.TabRect(1).width();
     QFont larger = tabs.font();

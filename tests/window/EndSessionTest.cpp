@@ -71,15 +71,16 @@ TEST(EndSession, TheProgramEndsWithItsHistoryWritten)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &process));
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
     HWND window = nullptr;
     while ((window = requestWindow(process.dwProcessId)) == nullptr &&
            WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT) {
     }
     ASSERT_NE(window, nullptr) << "the program ended before it took the requests";
     // Its first poll cycles, with the history open.
-    while (!std::filesystem::exists(file) && WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT) {
+    while (!std::filesystem::exists(file) &&
+           WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT) {
     }
     Sleep(1500);
 

@@ -22,10 +22,10 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QSysInfo>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
@@ -273,7 +273,8 @@ const Adapter D{7, "Adapter D", 4};
 TEST_F(MainFormTest, ComponentsStandWhereTheLayoutPutsThem)
 {
     if (QSysInfo::kernelType() == QLatin1String("winnt"))
-        GTEST_SKIP() << "Windows' fonts measure otherwise than Linux's, whose pixels these figures hold";
+        GTEST_SKIP()
+            << "Windows' fonts measure otherwise than Linux's, whose pixels these figures hold";
     struct Place {
         const char* name;
         const char* parent;
@@ -486,7 +487,8 @@ TEST_F(MainFormTest, ShowsChineseCaptionsAndNoEnglishLayoutText)
 TEST_F(MainFormTest, AboutPageHidesTheBarAndGrowsThePages)
 {
     if (QSysInfo::kernelType() == QLatin1String("winnt"))
-        GTEST_SKIP() << "Windows' fonts measure otherwise than Linux's, whose pixels these figures hold";
+        GTEST_SKIP()
+            << "Windows' fonts measure otherwise than Linux's, whose pixels these figures hold";
     QTabBar* pages = form->pc->tabBar();
     QTest::mouseClick(pages, Qt::LeftButton, {},
                       pages->tabRect(form->pc->indexOf(form->tsAbout)).center());
@@ -618,7 +620,8 @@ TEST_F(MainFormTest, TheTimerRunsCyclesByItself)
 TEST_F(MainFormTest, NewAdapterSendsTheSelectionBackToTheFirstTab)
 {
     if (QSysInfo::kernelType() == QLatin1String("winnt"))
-        GTEST_SKIP() << "Windows' fonts measure otherwise than Linux's, whose pixels these figures hold";
+        GTEST_SKIP()
+            << "Windows' fonts measure otherwise than Linux's, whose pixels these figures hold";
     struct Case {
         int selected;
         std::vector<int> expectedChanges;
@@ -965,7 +968,8 @@ TEST_F(MainFormTest, ClearCountersShowsZerosAndTheNewStartAtOnce)
 TEST_F(MainFormTest, RemoveSelectsAsTheTableSays)
 {
     if (QSysInfo::kernelType() == QLatin1String("winnt"))
-        GTEST_SKIP() << "Windows' fonts measure otherwise than Linux's, whose pixels these figures hold";
+        GTEST_SKIP()
+            << "Windows' fonts measure otherwise than Linux's, whose pixels these figures hold";
     struct Case {
         int removed;
         QStringList left;
@@ -1096,7 +1100,8 @@ QString plainTextOf(const QString& toolTip)
 TEST_F(MainFormTest, DescriptionGetsATooltipOnlyWhenWiderThanItsEdit)
 {
     if (QSysInfo::kernelType() == QLatin1String("winnt"))
-        GTEST_SKIP() << "Windows' fonts measure otherwise than Linux's, whose pixels these figures hold";
+        GTEST_SKIP()
+            << "Windows' fonts measure otherwise than Linux's, whose pixels these figures hold";
     TLabeledEdit* edit = form->ledAdapterDescription;
     // A flat one-pixel border on each side.
     const int client = edit->width() - 2;
