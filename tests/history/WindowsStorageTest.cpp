@@ -151,6 +151,28 @@ TEST(WindowsHistoryFile, TheDefaultFileIsWrittenAndLocked)
     EXPECT_EQ(today(third), (history::Amount{2000, 1000}));
 }
 
+// A user whose name is not in the system's code page (a Chinese name on a Western system): the
+// file is made under that name, not under a name that the code page mangled.
+TEST(WindowsHistoryFile, AFolderNameOutsideTheCodePage)
+{
+    const TempFolder base;
+    const std::filesystem::path user = base.path() / L"张三" / L"AppData" / L"Local";
+    std::filesystem::create_directories(user);
+    const LocalAppData local(user.wstring());
+    {
+        history::TrafficHistory history(clockedOptions());
+        ASSERT_TRUE(history.writing()) << history.message();
+        feed(history, 100, 100);
+        feed(history, 300, 200);
+    }
+    EXPECT_TRUE(std::filesystem::exists(user / L"Brisvale" / L"history.sqlite3"));
+    history::HistoryOptions reader = clockedOptions();
+    reader.readOnly = true;
+    const history::TrafficHistory read(reader);
+    EXPECT_TRUE(read.readable()) << read.message();
+    EXPECT_EQ(today(read), (history::Amount{200, 100}));
+}
+
 TEST(WindowsInstanceLock, OneHolderAtATime)
 {
     const TempFolder folder;
