@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <filesystem>
 
 #include "TrafficHistory.h"
 

@@ -32,15 +32,15 @@ InstanceLock::Outcome InstanceLock::acquire(const std::filesystem::path& file)
         error_ = std::strerror(reason);
         return Outcome::Unavailable;
     }
-    fd_ = fd;
+    handle_ = fd;
     return Outcome::Acquired;
 }
 
 void InstanceLock::release()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    if (handle_ != NoHandle)
+        ::close(static_cast<int>(handle_));
+    handle_ = NoHandle;
 }
 
 }  // namespace brisvale::history

@@ -14,6 +14,7 @@
 
 #include "AdaptersText.h"
 #include "CommandLine.h"
+#include "Console.h"
 #include "EndRequests.h"
 #include "ErrorReport.h"
 #include "HistoryText.h"
@@ -58,6 +59,8 @@ int main(int argc, char** argv)
     // Read before any window exists, so that --help, --version, --history and --adapters need no
     // display.
     TCommandLine commandLine;
+    if (argc > 1)
+        UseStartingConsole();
     {
         QCoreApplication reader(argc, argv);
         QTextStream out(stdout);
@@ -84,9 +87,15 @@ int main(int argc, char** argv)
     // A tool window does not end the loop by itself when it closes; its destruction does.
     MainForm->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(MainForm.data(), &QObject::destroyed, &application, &QApplication::quit);
-    // Ended from outside, the program ends as its closed window ends it, history written.
+    // Ended from outside, the program ends as its closed window ends it, history written: the
+    // window goes at once, not later in the loop, since a system that ends the session ends the
+    // process as soon as the request returns.
     TEndRequests endRequests;
-    QObject::connect(&endRequests, &TEndRequests::Requested, MainForm.data(), &QWidget::close);
+    QObject::connect(&endRequests, &TEndRequests::Requested, &application, [&MainForm] {
+        if (MainForm)
+            MainForm->close();
+        delete MainForm.data();
+    });
     MainForm->show();
     const int result = application.exec();
     delete MainForm.data();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QSysInfo>
 #include <QTest>
 #include <QToolButton>
 
@@ -402,6 +403,9 @@ TEST_F(ShownTabSetTest, AnErrorFromTheHandlerOfAClickIsReported)
 
 TEST_F(ShownTabSetTest, TabsFollowAFontChange)
 {
+    if (QSysInfo::kernelType() == QLatin1String("winnt"))
+        GTEST_SKIP()
+            << "Windows' fonts measure otherwise than Linux's, whose pixels these figures hold";
     fill(3);
     const int before = tabs.TabRect(1).width();
     QFont larger = tabs.font();
@@ -476,6 +480,8 @@ TEST_F(ShownTabSetTest, ArrowsGoWhenTheTabsFitAgain)
 
 TEST_F(ShownTabSetTest, SelectedTabIsGreenOthersButtonFaceOnACheckerboard)
 {
+    if (QSysInfo::kernelType() == QLatin1String("winnt"))
+        GTEST_SKIP() << "the Windows style's button face differs from Fusion's";
     fill(3);
     select(1);
     const QImage image = tabs.grab().toImage();

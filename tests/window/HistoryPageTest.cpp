@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QDir>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "MainFormUnit.h"
@@ -41,9 +43,8 @@ class HistoryPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/brisvale-history-page-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        ASSERT_TRUE(temporary.isValid());
+        folder = temporary.path().toStdU16String();
         brisvale::testing::resetPlatform();
     }
     void TearDown() override
@@ -99,6 +100,7 @@ protected:
         return texts;
     }
 
+    QTemporaryDir temporary{QDir::tempPath() + "/brisvale-history-page-XXXXXX"};
     std::filesystem::path folder;
     system_clock::time_point wall = sys_days{2026y / December / 12} + hours(12);
     std::unique_ptr<TMainForm> form;

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <utility>
 
+#include <QSocketNotifier>
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -35,8 +37,9 @@ TEndRequests::TEndRequests(QObject* parent) : QObject(parent)
         return;
     for (const int end : pipeEnds)
         fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
-    notifier_ = new QSocketNotifier(pipeEnds[1], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+    auto* notifier = new QSocketNotifier(pipeEnds[1], QSocketNotifier::Read, this);
+    watcher_ = notifier;
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
         while (read(pipeEnds[1], bytes, sizeof bytes) > 0) {
         }
@@ -59,12 +62,12 @@ TEndRequests::TEndRequests(QObject* parent) : QObject(parent)
 
 TEndRequests::~TEndRequests()
 {
-    if (notifier_ == nullptr)
+    if (watcher_ == nullptr)
         return;
     for (std::size_t i = 0; i < EndSignals.size(); ++i)
         if (std::exchange(taken[i], false))
             sigaction(EndSignals[i], &previous[i], nullptr);
-    delete notifier_;
+    delete watcher_;
     for (int& end : pipeEnds) {
         close(end);
         end = -1;

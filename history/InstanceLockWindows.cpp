@@ -1,0 +1,72 @@
+#include <string>
+
+#include <windows.h>
+
+#include "InstanceLock.h"
+
+namespace brisvale::history {
+
+namespace {
+
+std::string systemMessage(DWORD code)
+{
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
+    LocalFree(text);
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+        message.pop_back();
+    return message;
+}
+
+HANDLE handleOf(std::intptr_t value)
+{
+    return reinterpret_cast<HANDLE>(value);
+}
+
+}  // namespace
+
+InstanceLock::~InstanceLock()
+{
+    release();
+}
+
+// The system's lock on the file's first byte, taken without waiting. It is the process's as long
+// as the handle is open, and the system drops it when the process ends, however it ends. The
+// file is opened with every kind of sharing, so that a second program can open it to find out
+// that the lock is held, and can delete or rename the folder's other files.
+InstanceLock::Outcome InstanceLock::acquire(const std::filesystem::path& file)
+{
+    release();
+    const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error_ = systemMessage(GetLastError());
+        return Outcome::Unavailable;
+    }
+    OVERLAPPED first{};
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first) ==
+        0) {
+        const DWORD reason = GetLastError();
+        CloseHandle(handle);
+        if (reason == ERROR_LOCK_VIOLATION || reason == ERROR_SHARING_VIOLATION)
+            return Outcome::HeldElsewhere;
+        error_ = systemMessage(reason);
+        return Outcome::Unavailable;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(handle);
+    return Outcome::Acquired;
+}
+
+void InstanceLock::release()
+{
+    if (handle_ != NoHandle)
+        CloseHandle(handleOf(handle_));
+    handle_ = NoHandle;
+}
+
+}  // namespace brisvale::history
