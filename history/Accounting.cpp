@@ -138,19 +138,19 @@ void Accounting::count(std::span<const CounterReading> readings, int day, std::i
 {
     for (const CounterReading& reading : readings) {
         auto [at, first] = interfaces_.try_emplace(reading.index);
-        Interface& interface = at->second;
+        Interface& kept = at->second;
         const std::span<const UCHAR> address =
             reading.address.first(std::min<std::size_t>(reading.address.size(), MAXLEN_PHYSADDR));
-        if (first || interface.name != reading.name || interface.addressLength != address.size() ||
-            !std::equal(address.begin(), address.end(), interface.address.begin())) {
-            interface.holder = &adapterFor(reading);
-            interface.name.assign(reading.name);
-            std::copy(address.begin(), address.end(), interface.address.begin());
-            interface.addressLength = address.size();
+        if (first || kept.name != reading.name || kept.addressLength != address.size() ||
+            !std::equal(address.begin(), address.end(), kept.address.begin())) {
+            kept.holder = &adapterFor(reading);
+            kept.name.assign(reading.name);
+            std::copy(address.begin(), address.end(), kept.address.begin());
+            kept.addressLength = address.size();
         }
         std::optional<InterfaceReading> last;
         if (!first) {
-            last = interface.last;
+            last = kept.last;
         } else if (auto saved = restored_.find(reading.index); saved != restored_.end()) {
             last = saved->second;
             restored_.erase(saved);
@@ -161,14 +161,14 @@ void Accounting::count(std::span<const CounterReading> readings, int day, std::i
             std::optional<std::chrono::milliseconds> elapsed;
             if (last->takenMs)
                 elapsed = std::chrono::milliseconds(nowMs - *last->takenMs);
-            interface.holder->add(
+            kept.holder->add(
                 day, {counterDifference(last->in, reading.in, wide, reading.speed, elapsed),
                       counterDifference(last->out, reading.out, wide, reading.speed, elapsed)});
         }
-        if (first || interface.last.in != now.in || interface.last.out != now.out ||
-            interface.last.wide != now.wide)
+        if (first || kept.last.in != now.in || kept.last.out != now.out ||
+            kept.last.wide != now.wide)
             readingsUnsaved_ = true;
-        interface.last = now;
+        kept.last = now;
     }
 }
 
@@ -199,8 +199,8 @@ std::vector<InterfaceReading> Accounting::readings() const
 {
     std::vector<InterfaceReading> all;
     all.reserve(interfaces_.size() + restored_.size());
-    for (const auto& [index, interface] : interfaces_)
-        all.push_back(interface.last);
+    for (const auto& [index, kept] : interfaces_)
+        all.push_back(kept.last);
     for (const auto& [index, reading] : restored_)
         all.push_back(reading);
     std::sort(all.begin(), all.end(), [](const InterfaceReading& a, const InterfaceReading& b) {

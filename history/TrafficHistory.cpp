@@ -26,12 +26,15 @@ std::uint64_t speedOf(const MIB_IFROW& row)
     return row.dwSpeed == 0xFFFF'FFFF ? 0 : row.dwSpeed;
 }
 
-std::size_t nameLength(const WCHAR (&name)[MAX_INTERFACE_NAME_LEN])
+// The row's name up to its terminating zero. The platform's WCHAR holds UTF-16 code units on
+// every system, whatever type it is declared as.
+std::u16string_view nameOf(const MIB_IFROW& row)
 {
+    const auto* units = reinterpret_cast<const char16_t*>(row.wszName);
     std::size_t length = 0;
-    while (length < MAX_INTERFACE_NAME_LEN && name[length] != 0)
+    while (length < MAX_INTERFACE_NAME_LEN && units[length] != 0)
         ++length;
-    return length;
+    return {units, length};
 }
 
 }  // namespace
@@ -296,7 +299,7 @@ void TrafficHistory::feed(std::span<const MIB_IFROW> rows)
         readings.clear();
         for (const MIB_IFROW& row : rows)
             readings.push_back(
-                {row.dwIndex, std::u16string_view(row.wszName, nameLength(row.wszName)),
+                {row.dwIndex, nameOf(row),
                  std::span<const UCHAR>(row.bPhysAddr,
                                         std::min<std::size_t>(row.dwPhysAddrLen, MAXLEN_PHYSADDR)),
                  descriptionOf(row), row.dwInOctets, row.dwOutOctets, false, speedOf(row)});

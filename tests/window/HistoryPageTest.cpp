@@ -247,7 +247,10 @@ TEST_F(HistoryPageTest, AFileThatCannotBeReadShowsNoTablesAndSaysWhy)
     ASSERT_EQ(form->tsHistory->ledMonthIn->text(), bytes(4096));
 
     sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open((folder / "history.sqlite3").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_open(reinterpret_cast<const char*>((folder / "history.sqlite3").u8string().c_str()),
+                     &other),
+        SQLITE_OK);
     ASSERT_EQ(
         sqlite3_exec(other, "ALTER TABLE days RENAME TO kept_days", nullptr, nullptr, nullptr),
         SQLITE_OK);
