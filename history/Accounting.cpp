@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "HistoryText.h"
 #include "IPHelper.h"
 
 namespace brisvale::history {
@@ -14,45 +15,6 @@ namespace {
 constexpr std::uint64_t UnknownSpeedBytesPerSecond = std::uint64_t{1} << 31;
 // A known speed is exceeded twice over before a difference counts as a restart.
 constexpr std::uint64_t SpeedMargin = 2;
-
-void appendUtf8(std::string& text, char32_t c)
-{
-    if (c < 0x80) {
-        text += static_cast<char>(c);
-    } else if (c < 0x800) {
-        text += static_cast<char>(0xC0 | (c >> 6));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        text += static_cast<char>(0xE0 | (c >> 12));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (c >> 18));
-        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// The name's UTF-16 code units as UTF-8; a lone surrogate becomes U+FFFD.
-std::string utf8Of(std::u16string_view name)
-{
-    std::string text;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char16_t c = name[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
-            name[i + 1] < 0xE000) {
-            appendUtf8(text,
-                       0x10000 + ((char32_t{c} - 0xD800) << 10) + (char32_t{name[i + 1]} - 0xDC00));
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            appendUtf8(text, 0xFFFD);
-        } else {
-            appendUtf8(text, c);
-        }
-    }
-    return text;
-}
 
 std::string keyText(const AdapterKey& key)
 {

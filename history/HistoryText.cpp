@@ -9,6 +9,25 @@ namespace brisvale::history {
 
 namespace {
 
+void appendUtf8(std::string& text, char32_t c)
+{
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (c >> 18));
+        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 constexpr std::size_t PeriodWidth = 10;
 constexpr std::size_t AmountWidth = 14;
 
@@ -78,7 +97,55 @@ std::size_t utf8Sequence(std::string_view text, std::size_t at)
     return length;
 }
 
-// A JSON string; bytes that are not UTF-8 (a description is the system's bytes) become U+FFFD.
+void appendRows(std::string& out, const char* periodKey, const std::vector<PeriodRow>& rows)
+{
+    out += '[';
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        out += i == 0 ? "" : ", ";
+        out += "{\"";
+        out += periodKey;
+        out += "\": " + jsonString(rows[i].period) +
+               ", \"rx_bytes\": " + std::to_string(rows[i].bytes.rx) +
+               ", \"tx_bytes\": " + std::to_string(rows[i].bytes.tx) + '}';
+    }
+    out += ']';
+}
+
+void appendEscape(std::string& out, unsigned char byte)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    out += "\\x";
+    out += Hex[byte >> 4];
+    out += Hex[byte & 0x0F];
+}
+
+}  // namespace
+
+void assignUtf8(std::u16string_view utf16, std::string& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        const char16_t c = utf16[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+            utf16[i + 1] < 0xE000) {
+            appendUtf8(out, 0x10000 + ((char32_t{c} - 0xD800) << 10) +
+                                (char32_t{utf16[i + 1]} - 0xDC00));
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            appendUtf8(out, 0xFFFD);
+        } else {
+            appendUtf8(out, c);
+        }
+    }
+}
+
+std::string utf8Of(std::u16string_view utf16)
+{
+    std::string text;
+    assignUtf8(utf16, text);
+    return text;
+}
+
 std::string jsonString(const std::string& text)
 {
     std::string out = "\"";
@@ -104,30 +171,6 @@ std::string jsonString(const std::string& text)
     }
     return out + '"';
 }
-
-void appendRows(std::string& out, const char* periodKey, const std::vector<PeriodRow>& rows)
-{
-    out += '[';
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        out += i == 0 ? "" : ", ";
-        out += "{\"";
-        out += periodKey;
-        out += "\": " + jsonString(rows[i].period) +
-               ", \"rx_bytes\": " + std::to_string(rows[i].bytes.rx) +
-               ", \"tx_bytes\": " + std::to_string(rows[i].bytes.tx) + '}';
-    }
-    out += ']';
-}
-
-void appendEscape(std::string& out, unsigned char byte)
-{
-    static constexpr char Hex[] = "0123456789abcdef";
-    out += "\\x";
-    out += Hex[byte >> 4];
-    out += Hex[byte & 0x0F];
-}
-
-}  // namespace
 
 std::string terminalSafe(std::string_view utf8)
 {

@@ -16,6 +16,15 @@ namespace brisvale::history {
 // escape cannot be forged; every other character (Chinese included) stays as it is.
 std::string terminalSafe(std::string_view utf8);
 
+// UTF-16 code units (the platform's names and descriptions) as UTF-8, into `out`, whose storage
+// is reused; an unpaired surrogate becomes U+FFFD, so the text is always valid UTF-8.
+void assignUtf8(std::u16string_view utf16, std::string& out);
+std::string utf8Of(std::u16string_view utf16);
+
+// A JSON string literal; bytes that are not UTF-8 (a description is the system's bytes) become
+// U+FFFD, control characters \u escapes.
+std::string jsonString(const std::string& text);
+
 // Per adapter: its name, address and description, the current month's total, then the days
 // and the months, newest first, with amounts as FormatBytes texts. The message, when there is
 // one, comes first. Text from the system goes through terminalSafe().

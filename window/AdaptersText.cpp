@@ -6,22 +6,19 @@
 #include <cstring>
 #include <vector>
 
-#include <QString>
-
 #include "HistoryText.h"
 #include "IPHelper.h"
 #include "TrafficUnit.h"
 
 namespace {
 
-// A UTF-16 field of the row, up to its terminating zero or its end, as UTF-8. An unpaired
-// surrogate becomes U+FFFD, so the text is always valid UTF-8.
+// A UTF-16 field of the row, up to its terminating zero or its end, as UTF-8.
 template <std::size_t N>
 std::string utf8Of(const WCHAR (&field)[N])
 {
     const auto* units = reinterpret_cast<const char16_t*>(field);
-    const std::size_t length = std::find(units, units + N, u'\0') - units;
-    return QString::fromUtf16(units, static_cast<qsizetype>(length)).toStdString();
+    return brisvale::history::utf8Of(
+        {units, static_cast<std::size_t>(std::find(units, units + N, u'\0') - units)});
 }
 
 // "02-0A-BC-3D-EF-01"; empty for an interface without a hardware address.
@@ -66,24 +63,6 @@ std::size_t columns(const std::string& text)
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
         return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     }));
-}
-
-std::string jsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
 }
 
 }  // namespace
@@ -131,6 +110,7 @@ std::string AdaptersText(const TMIBIf2Array& rows, const TFormatSettings& settin
 
 std::string AdaptersJson(const TMIBIf2Array& rows)
 {
+    using brisvale::history::jsonString;
     std::string out = "{\"adapters\": [";
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const MIB_IF_ROW2& row = rows[i];

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "HistoryText.h"
+
 namespace {
 
 template <std::size_t N>
@@ -10,37 +12,6 @@ std::u16string_view textOf(const WCHAR (&field)[N])
 {
     const auto* units = reinterpret_cast<const char16_t*>(field);
     return {units, static_cast<std::size_t>(std::find(units, units + N, u'\0') - units)};
-}
-
-// UTF-16 as UTF-8 into `out`, whose storage is reused; an unpaired surrogate becomes U+FFFD.
-void setUtf8(std::u16string_view text, std::string& out)
-{
-    out.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
 }
 
 }  // namespace
@@ -71,7 +42,7 @@ void TWideReadings::Take(std::span<const MIB_IF_ROW2> rows)
         const std::u16string_view description = textOf(rows[i].Description);
         if (description != descriptionsFrom[i]) {
             descriptionsFrom[i] = description;
-            setUtf8(description, descriptions[i]);
+            brisvale::history::assignUtf8(description, descriptions[i]);
         }
     }
     readings.reserve(rows.size());
