@@ -923,6 +923,13 @@ TEST_F(KernelTables, WithoutAChangeWatchEachSnapshotReadsTheLinksOnce)
             if (!c.noDescriptors &&
                 !forbidCall(SYS_setsockopt, {{1, SOL_NETLINK}, {2, NETLINK_ADD_MEMBERSHIP}}))
                 return false;
+            // One snapshot in a thread of its own first: the sanitizers' check of a virtual
+            // call looks at memory through a pipe the first time it meets a type, and with no
+            // descriptor left that look fails as if the object were not there.
+            ns->inside([] {
+                TMIBIfArray rows;
+                GetIfTableArray(rows);
+            });
             bool right = false;
             const bool entered = ns->inside([&] {
                 if (c.noDescriptors) {
