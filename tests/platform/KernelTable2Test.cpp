@@ -5,16 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -113,22 +107,11 @@ TEST_F(KernelTable2, RightAfterASnapshotTheTableAndARowComeFromItsReading)
 TEST_F(KernelTable2, ATableMadeAgainHoldsWhatAFreshOneHolds)
 {
     using Change = std::function<void()>;
-    const auto sendOverLoopback = [] {
-        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(9);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const char data[100] = {};
-        for (int i = 0; i < 10; ++i)
-            sendto(fd, data, sizeof data, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        close(fd);
-    };
     const struct {
         const char* what;
         Change change;
     } cases[] = {
-        {"traffic on lo", sendOverLoopback},
+        {"traffic on lo", [] { testing::sendOverLoopback(10, 100); }},
         {"vb renamed",
          [&] {
              ASSERT_TRUE(ns->ip("link set vb down"));

@@ -404,15 +404,7 @@ TEST_F(KernelTables, AFillCallAnswersFromItsSizeCallsDumpAndOnlyOnce)
         before = loopbackIn(table);
 
         GetIfTable(nullptr, &size, BOOL_FALSE);
-        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(9);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const char data[100] = {};
-        for (int i = 0; i < 10; ++i)
-            sendto(fd, data, sizeof data, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        close(fd);
+        testing::sendOverLoopback(10, 100);
         statuses[1] = GetIfTable(reinterpret_cast<PMIB_IFTABLE>(table.data()), &given, BOOL_FALSE);
         reused = loopbackIn(table);
         statuses[2] = GetIfTable(reinterpret_cast<PMIB_IFTABLE>(table.data()), &given, BOOL_FALSE);
@@ -564,15 +556,7 @@ TEST_F(KernelTables, RowsFollowEveryChangeOfTheLinksBetweenSnapshots)
                 "link add wa type veth peer name wb", "link add xa type veth peer name xb",
                 "link set va up", "link set vb up"});
     const auto loopbackTraffic = [] {
-        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(9);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const char data[300] = {};
-        for (int i = 0; i < 7; ++i)
-            sendto(fd, data, sizeof data, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        close(fd);
+        testing::sendOverLoopback(7, 300);
         return true;
     };
     // The kernel takes a carrier change into the operational state in its own time, up to a
@@ -862,15 +846,7 @@ bool forbidCall(long call, std::initializer_list<std::pair<int, std::uint32_t>> 
 // Sends a few datagrams to the discard port over the loopback: 2,100 bytes of payload.
 void loopbackTraffic()
 {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(9);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const char data[300] = {};
-    for (int i = 0; i < 7; ++i)
-        sendto(fd, data, sizeof data, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    close(fd);
+    testing::sendOverLoopback(7, 300);
 }
 
 // A statistics dump that fails (here each one: its request cannot be sent) leaves the snapshot to

@@ -8,9 +8,13 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,6 +134,21 @@ ThreadInNamespace::~ThreadInNamespace()
         std::abort();  // the rest of the test program must not run in a namespace that is gone
     if (home_ >= 0)
         close(home_);
+}
+
+void sendOverLoopback(int count, std::size_t payload)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(9);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::vector<char> data(payload);
+    for (int i = 0; i < count; ++i)
+        sendto(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    close(fd);
 }
 
 }  // namespace brisvale::testing

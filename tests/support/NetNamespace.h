@@ -2,6 +2,7 @@
 // Network namespaces for tests that read the real kernel: each one is made by the test and
 // removed by its destructor, whatever the test's outcome.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -28,6 +29,10 @@ std::string namespaceObstacle();
 int shell(const std::string& command);
 // Its standard output.
 std::string shellOutput(const std::string& command);
+
+// Sends `count` datagrams of `payload` zero bytes to the discard port over the loopback, in the
+// calling thread's network namespace.
+void sendOverLoopback(int count, std::size_t payload);
 
 class NetNamespace {
 public:
