@@ -370,7 +370,7 @@ void TMainForm::PollAdapters()
     // The 64-bit counters where the platform has them, so that a reading below the last is a
     // counter that started again, not a wrap; the snapshot's 32-bit ones otherwise.
     if (History) {
-        if (wideReadings.Read())
+        if (wideReadings.Read(snapshot))
             History->feedReadings(wideReadings.Readings());
         else
             History->feed(snapshot);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "HistoryText.h"
+#include "TrafficUnit.h"
 
 namespace {
 
@@ -16,10 +17,41 @@ std::u16string_view textOf(const WCHAR (&field)[N])
 
 }  // namespace
 
-bool TWideReadings::Read()
+bool TWideReadings::Read(std::span<const MIB_IFROW> snapshot)
 {
     readings.clear();
     table.reset();
+    return ReadCounters(snapshot) || ReadTable();
+}
+
+// The snapshot's rows give what identifies each interface; only the counters are asked for.
+bool TWideReadings::ReadCounters(std::span<const MIB_IFROW> snapshot)
+{
+    if (snapshot.empty())
+        return false;
+    counters.resize(snapshot.size());
+    if (GetIfTableCounters(snapshot.data(), static_cast<ULONG>(snapshot.size()), counters.data()) !=
+        NO_ERROR)
+        return false;
+    readings.reserve(snapshot.size());
+    for (std::size_t i = 0; i < snapshot.size(); ++i) {
+        const MIB_IFROW& row = snapshot[i];
+        brisvale::history::CounterReading& reading = readings.emplace_back();
+        reading.index = row.dwIndex;
+        reading.name = textOf(row.wszName);
+        reading.address = std::span<const UCHAR>(
+            row.bPhysAddr, std::min<std::size_t>(row.dwPhysAddrLen, MAXLEN_PHYSADDR));
+        reading.description = descriptionOf(row);
+        reading.in = counters[i].InOctets;
+        reading.out = counters[i].OutOctets;
+        reading.wide = true;
+        reading.speed = counters[i].ReceiveLinkSpeed;
+    }
+    return true;
+}
+
+bool TWideReadings::ReadTable()
+{
     PMIB_IF_TABLE2 read = nullptr;
     if (GetIfTable2(&read) != NO_ERROR || read == nullptr)
         return false;

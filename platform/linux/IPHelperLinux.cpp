@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -264,11 +265,19 @@ void writeCount(void* table, std::size_t count)
     std::memcpy(table, &entries, sizeof entries);
 }
 
-// The row of the link at the position, written into the table's row i.
+// The row of the link at the position, written into the table's row i: in place when the
+// table is aligned for its rows, as a snapshot's buffer is, rather than made apart and copied.
 void writeIfRow(const KeptInterfaces& kept, std::size_t position, void* table, std::size_t i)
 {
+    const LinkInfo& link = kept.links.links[position];
+    const LinkDetails& details = *kept.details[position];
+    void* const place = static_cast<std::byte*>(table) + sizeof(DWORD) + i * sizeof(MIB_IFROW);
+    if (reinterpret_cast<std::uintptr_t>(place) % alignof(MIB_IFROW) == 0) {
+        fillIfRow(link, details, *static_cast<MIB_IFROW*>(place));
+        return;
+    }
     MIB_IFROW row;
-    fillIfRow(kept.links.links[position], *kept.details[position], row);
+    fillIfRow(link, details, row);
     writeRow(table, i, row);
 }
 

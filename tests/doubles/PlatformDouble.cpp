@@ -1,5 +1,7 @@
 #include "PlatformDouble.h"
 
+#include "IfTableCounters.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -194,4 +196,27 @@ extern "C" void WINAPI FreeMibTable(PVOID Memory)
     if (Memory != nullptr)
         --brisvale::testing::ifTable2().tablesOut;
     std::free(Memory);
+}
+
+DWORD GetIfTableCounters(const MIB_IFROW* Rows, ULONG Count, TIfCounters* Counters) noexcept
+{
+    auto& double2 = brisvale::testing::ifTable2();
+    ++double2.countersCalls;
+    if (Count > 0 && (Rows == nullptr || Counters == nullptr))
+        return ERROR_INVALID_PARAMETER;
+    if (!double2.countersScript.empty()) {
+        const DWORD result = double2.countersScript.front();
+        double2.countersScript.pop_front();
+        if (result != NO_ERROR)
+            return result;
+    }
+    for (ULONG i = 0; i < Count; ++i) {
+        const auto row =
+            std::find_if(double2.rows.begin(), double2.rows.end(),
+                         [&](const MIB_IF_ROW2& r) { return r.InterfaceIndex == Rows[i].dwIndex; });
+        if (row == double2.rows.end())
+            return ERROR_INVALID_DATA;
+        Counters[i] = {row->InterfaceIndex, row->InOctets, row->OutOctets, row->ReceiveLinkSpeed};
+    }
+    return NO_ERROR;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// A scripted stand-in for the platform's GetIfTable and GetIpAddrTable, linked into the tests in
-// place of the real ones. Each table behaves like the platform's (size call, fill call) over the
-// rows it holds, unless the test scripts the next answers; every call is recorded.
+// A scripted stand-in for the platform's GetIfTable and GetIpAddrTable, the 64-bit table's calls
+// and our own GetIfTableCounters, linked into the tests in place of the real ones. Each table
+// behaves like the platform's (size call, fill call) over the rows it holds, unless the test
+// scripts the next answers; every call is recorded.
 
 #include <cstddef>
 #include <deque>
@@ -60,14 +61,19 @@ using IfTableDouble = TableDouble<MIB_IFROW>;
 using AddrTableDouble = TableDouble<MIB_IPADDRROW>;
 
 // The 64-bit interface table: GetIfTable2 allocates a copy of the rows, GetIfEntry2 finds one
-// by identifier or index, FreeMibTable releases; unless the test scripts the next answers.
+// by identifier or index, FreeMibTable releases, GetIfTableCounters answers the counters of
+// the rows of these indexes (ERROR_INVALID_DATA when one has none); unless the test scripts the
+// next answers.
 struct IfTable2Double {
     std::vector<MIB_IF_ROW2> rows;
     // Results for the next GetIfTable2 calls (a failure stores no table; NO_ERROR the rows).
     std::deque<DWORD> tableScript;
     // Results for the next GetIfEntry2 calls (a failure writes nothing; NO_ERROR looks up).
     std::deque<DWORD> entryScript;
+    // Results for the next GetIfTableCounters calls (a failure writes nothing; NO_ERROR looks up).
+    std::deque<DWORD> countersScript;
     std::size_t tableCalls = 0;
+    std::size_t countersCalls = 0;
     std::vector<NET_IFINDEX> entryCalls;  // the index each GetIfEntry2 call asked for
     std::size_t tablesOut = 0;  // allocated and not yet released
 
@@ -76,7 +82,9 @@ struct IfTable2Double {
         rows.clear();
         tableScript.clear();
         entryScript.clear();
+        countersScript.clear();
         tableCalls = 0;
+        countersCalls = 0;
         entryCalls.clear();
         tablesOut = 0;
     }

@@ -8,12 +8,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "IPHLPAPI.h"
 #include "IPHelper.h"
+#include "IfTableCounters.h"
 #include "NetNamespace.h"
 #include "Rtnetlink.h"
 
@@ -99,6 +101,61 @@ TEST_F(KernelTable2, RightAfterASnapshotTheTableAndARowComeFromItsReading)
     EXPECT_EQ(byIndex.ReceiveLinkSpeed, 10'000'000'000u);
     EXPECT_EQ(byIndex.TransmitLinkSpeed, 10'000'000'000u);
     EXPECT_EQ(byIndex.OperStatus, IfOperStatusUp);
+}
+
+// The 64-bit counters of a snapshot's rows, asked for right after it, come from its reading: no
+// dump of their own, the same interfaces and counters as the 64-bit table, whole speeds. Rows
+// that are not the reading's in its order get no counters.
+TEST_F(KernelTable2, ASnapshotsRowsGetTheirCountersFromItsReading)
+{
+    TMIBIfArray rows;
+    TMIBIf2Array wide;
+    std::vector<TIfCounters> counters;
+    DWORD status = 0;
+    DumpCounts afterSnapshot, afterCounters;
+    std::vector<std::pair<const char*, DWORD>> others;
+    ASSERT_TRUE(ns->inside([&] {
+        testing::sendOverLoopback(10, 100);
+        ASSERT_TRUE(GetIfTableArray(rows));
+        afterSnapshot = dumpCounts();
+        counters.resize(rows.size());
+        status = GetIfTableCounters(rows.data(), static_cast<ULONG>(rows.size()), counters.data());
+        afterCounters = dumpCounts();
+        ASSERT_TRUE(GetIfTable2Array(wide));
+
+        TMIBIfArray reversed(rows.rbegin(), rows.rend());
+        TMIBIfArray fewer(rows.begin(), rows.end() - 1);
+        TMIBIfArray renumbered = rows;
+        renumbered.back().dwIndex = 999'999;
+        std::vector<TIfCounters> scratch(rows.size());
+        for (const auto& [what, other] :
+             {std::pair{"reversed", &reversed}, {"fewer", &fewer}, {"renumbered", &renumbered}})
+            others.emplace_back(what,
+                                GetIfTableCounters(other->data(), static_cast<ULONG>(other->size()),
+                                                   scratch.data()));
+        others.emplace_back("no rows", GetIfTableCounters(nullptr, 1, scratch.data()));
+    }));
+    ASSERT_EQ(status, NO_ERROR);
+    EXPECT_EQ(afterCounters.attempts, afterSnapshot.attempts) << "the kernel was read again";
+    ASSERT_EQ(wide.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(nameOf(rows[i]));
+        EXPECT_EQ(counters[i].InterfaceIndex, rows[i].dwIndex);
+        EXPECT_EQ(counters[i].InOctets, wide[i].InOctets);
+        EXPECT_EQ(counters[i].OutOctets, wide[i].OutOctets);
+        EXPECT_EQ(counters[i].InOctets & 0xFFFFFFFFu, rows[i].dwInOctets);
+        EXPECT_EQ(counters[i].ReceiveLinkSpeed, wide[i].ReceiveLinkSpeed);
+        if (nameOf(rows[i]) == "lo") {
+            EXPECT_GT(counters[i].InOctets, 0u);
+        }
+        if (nameOf(rows[i]) == "va") {
+            EXPECT_EQ(counters[i].ReceiveLinkSpeed, 10'000'000'000u);
+        }
+    }
+    for (const auto& [what, answer] : others)
+        EXPECT_EQ(answer,
+                  std::string(what) == "no rows" ? ERROR_INVALID_PARAMETER : ERROR_INVALID_DATA)
+            << what;
 }
 
 // The table released last is made again from its links in place of a fresh block; what it holds

@@ -164,12 +164,26 @@ TEST_F(HistoryPageTest, ShowsTheAdapterOnShowNewestFirstAndUpdatesEveryCycle)
     EXPECT_EQ(page->ledMonthIn->text(), bytes(77));
 }
 
-// Where the platform has the 64-bit table, the history counts its counters: past 4 GiB whole,
-// and a reading below the last one as a counter that started again.
-TEST_F(HistoryPageTest, CountsTheSixtyFourBitCountersWhereThePlatformGivesThem)
+// Where the platform has 64-bit counters, the history counts them: past 4 GiB whole, and a
+// reading below the last one as a counter that started again. They come with the snapshot's rows
+// where the platform answers them from the snapshot's reading, from the whole 64-bit table
+// where it does not.
+struct CounterSource {
+    const char* name;
+    DWORD countersAnswer;  // GetIfTableCounters' answer in every cycle
+    std::size_t tableCalls;  // GetIfTable2 calls in the three cycles
+};
+
+class HistoryCountersTest : public HistoryPageTest,
+                            public ::testing::WithParamInterface<CounterSource> {};
+
+TEST_P(HistoryCountersTest, CountsTheSixtyFourBitCounters)
 {
     using brisvale::testing::ifTable2;
     constexpr ULONG64 GiB = ULONG64{1} << 30;
+    const CounterSource& source = GetParam();
+    if (source.countersAnswer != NO_ERROR)
+        ifTable2().countersScript.assign(3, source.countersAnswer);
     start();
     plug(1, u'a');
     MIB_IF_ROW2 wide = brisvale::testing::makeIfRow2(1, 5 * GiB, 7);
@@ -189,12 +203,21 @@ TEST_F(HistoryPageTest, CountsTheSixtyFourBitCountersWhereThePlatformGivesThem)
     EXPECT_EQ(page->lblHistoryAdapter->text(), QStringLiteral("ea"));
     EXPECT_EQ(page->ledMonthIn->text(), bytes(9 * GiB));
     EXPECT_EQ(page->ledMonthOut->text(), bytes(10));
-    // One table read a cycle, the last one held until the window goes.
-    EXPECT_EQ(ifTable2().tableCalls, 3u);
-    EXPECT_EQ(ifTable2().tablesOut, 1u);
+    // The counters are asked for once a cycle; the table at most once, the last one held until
+    // the window goes.
+    EXPECT_EQ(ifTable2().countersCalls, 3u);
+    EXPECT_EQ(ifTable2().tableCalls, source.tableCalls);
+    EXPECT_EQ(ifTable2().tablesOut, source.tableCalls > 0 ? 1u : 0u);
     form.reset();
     EXPECT_EQ(ifTable2().tablesOut, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, HistoryCountersTest,
+    ::testing::Values(CounterSource{"FromTheSnapshotsReading", NO_ERROR, 0},
+                      CounterSource{"FromTheTableWhereNoReadingIsKept", ERROR_NOT_SUPPORTED, 3},
+                      CounterSource{"FromTheTableForRowsNotAtTheirPlace", ERROR_INVALID_DATA, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HistoryPageTest, ANormalExitWritesTheLastBatch)
 {
