@@ -36,16 +36,16 @@ bool TWideReadings::ReadCounters(std::span<const MIB_IFROW> snapshot)
     readings.reserve(snapshot.size());
     for (std::size_t i = 0; i < snapshot.size(); ++i) {
         const MIB_IFROW& row = snapshot[i];
-        brisvale::history::CounterReading& reading = readings.emplace_back();
-        reading.index = row.dwIndex;
-        reading.name = textOf(row.wszName);
-        reading.address = std::span<const UCHAR>(
-            row.bPhysAddr, std::min<std::size_t>(row.dwPhysAddrLen, MAXLEN_PHYSADDR));
-        reading.description = descriptionOf(row);
-        reading.in = counters[i].InOctets;
-        reading.out = counters[i].OutOctets;
-        reading.wide = true;
-        reading.speed = counters[i].ReceiveLinkSpeed;
+        readings.push_back(
+            {.index = row.dwIndex,
+             .name = textOf(row.wszName),
+             .address = std::span<const UCHAR>(
+                 row.bPhysAddr, std::min<std::size_t>(row.dwPhysAddrLen, MAXLEN_PHYSADDR)),
+             .description = descriptionOf(row),
+             .in = counters[i].InOctets,
+             .out = counters[i].OutOctets,
+             .wide = true,
+             .speed = counters[i].ReceiveLinkSpeed});
     }
     return true;
 }
@@ -80,16 +80,16 @@ void TWideReadings::Take(std::span<const MIB_IF_ROW2> rows)
     readings.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const MIB_IF_ROW2& row = rows[i];
-        brisvale::history::CounterReading& reading = readings.emplace_back();
-        reading.index = row.InterfaceIndex;
-        reading.name = textOf(row.Alias);
-        reading.address = std::span<const UCHAR>(
-            row.PhysicalAddress,
-            std::min<std::size_t>(row.PhysicalAddressLength, IF_MAX_PHYS_ADDRESS_LENGTH));
-        reading.description = descriptions[i];
-        reading.in = row.InOctets;
-        reading.out = row.OutOctets;
-        reading.wide = true;
-        reading.speed = row.ReceiveLinkSpeed;
+        readings.push_back(
+            {.index = row.InterfaceIndex,
+             .name = textOf(row.Alias),
+             .address = std::span<const UCHAR>(
+                 row.PhysicalAddress,
+                 std::min<std::size_t>(row.PhysicalAddressLength, IF_MAX_PHYS_ADDRESS_LENGTH)),
+             .description = descriptions[i],
+             .in = row.InOctets,
+             .out = row.OutOctets,
+             .wide = true,
+             .speed = row.ReceiveLinkSpeed});
     }
 }

@@ -15,11 +15,10 @@ DWORD tableCounters(const MIB_IFROW* rows, ULONG count, TIfCounters* counters)
     const bool read = withInterfaceReading([&](const InterfaceReading& reading) {
         if (reading.links.size() != count)
             return;
-        for (ULONG i = 0; i < count; ++i)
-            if (reading.links[i].index != rows[i].dwIndex)
-                return;
         for (ULONG i = 0; i < count; ++i) {
             const LinkInfo& link = reading.links[i];
+            if (link.index != rows[i].dwIndex)
+                return;
             counters[i] = {link.index, link.counters.rxBytes, link.counters.txBytes,
                            reading.details[i]->bitsPerSecond};
         }

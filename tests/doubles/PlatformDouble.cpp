@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <optional>
 
 namespace brisvale::testing {
 
@@ -141,6 +143,21 @@ extern "C" DWORD WINAPI GetIpAddrTable(PMIB_IPADDRTABLE pIpAddrTable, PULONG pdw
     return brisvale::testing::addrTable().answer(pIpAddrTable, pdwSize, bOrder);
 }
 
+namespace {
+
+// Takes the script's next answer: a failure to give instead of the rows, or none when the script
+// is empty or says NO_ERROR.
+std::optional<DWORD> scriptedFailure(std::deque<DWORD>& script)
+{
+    if (script.empty())
+        return std::nullopt;
+    const DWORD result = script.front();
+    script.pop_front();
+    return result != NO_ERROR ? std::optional<DWORD>{result} : std::nullopt;
+}
+
+}  // namespace
+
 extern "C" DWORD WINAPI GetIfTable2(PMIB_IF_TABLE2* Table)
 {
     auto& double2 = brisvale::testing::ifTable2();
@@ -148,12 +165,8 @@ extern "C" DWORD WINAPI GetIfTable2(PMIB_IF_TABLE2* Table)
     if (Table == nullptr)
         return ERROR_INVALID_PARAMETER;
     *Table = nullptr;
-    if (!double2.tableScript.empty()) {
-        const DWORD result = double2.tableScript.front();
-        double2.tableScript.pop_front();
-        if (result != NO_ERROR)
-            return result;
-    }
+    if (const auto failure = scriptedFailure(double2.tableScript))
+        return *failure;
     const std::size_t bytes =
         offsetof(MIB_IF_TABLE2, Table) + double2.rows.size() * sizeof(MIB_IF_ROW2);
     auto* table = static_cast<MIB_IF_TABLE2*>(std::malloc(bytes));
@@ -173,12 +186,8 @@ extern "C" DWORD WINAPI GetIfEntry2(PMIB_IF_ROW2 Row)
     if (Row == nullptr)
         return ERROR_INVALID_PARAMETER;
     double2.entryCalls.push_back(Row->InterfaceIndex);
-    if (!double2.entryScript.empty()) {
-        const DWORD result = double2.entryScript.front();
-        double2.entryScript.pop_front();
-        if (result != NO_ERROR)
-            return result;
-    }
+    if (const auto failure = scriptedFailure(double2.entryScript))
+        return *failure;
     if (Row->InterfaceLuid.Value == 0 && Row->InterfaceIndex == 0)
         return ERROR_INVALID_PARAMETER;
     for (const MIB_IF_ROW2& row : double2.rows) {
@@ -204,12 +213,8 @@ DWORD GetIfTableCounters(const MIB_IFROW* Rows, ULONG Count, TIfCounters* Counte
     ++double2.countersCalls;
     if (Count > 0 && (Rows == nullptr || Counters == nullptr))
         return ERROR_INVALID_PARAMETER;
-    if (!double2.countersScript.empty()) {
-        const DWORD result = double2.countersScript.front();
-        double2.countersScript.pop_front();
-        if (result != NO_ERROR)
-            return result;
-    }
+    if (const auto failure = scriptedFailure(double2.countersScript))
+        return *failure;
     for (ULONG i = 0; i < Count; ++i) {
         const auto row =
             std::find_if(double2.rows.begin(), double2.rows.end(),
