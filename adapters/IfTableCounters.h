@@ -23,6 +23,7 @@ struct TIfCounters {
 // - ERROR_INVALID_DATA: a row's interface is not at its place in the reading: the rows are in
 //   another order, or the interfaces changed since they were taken.
 // - ERROR_GEN_FAILURE: the interfaces could not be read.
+// - ERROR_NOT_ENOUGH_MEMORY: reading them ran out of memory.
 // - ERROR_INVALID_PARAMETER: rows or counters missing for a count above 0.
 // Never throws.
 DWORD GetIfTableCounters(const MIB_IFROW* Rows, ULONG Count, TIfCounters* Counters) noexcept;

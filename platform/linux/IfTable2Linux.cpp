@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
-#include <new>
 #include <utility>
 
 #include "IPHLPAPI.h"
@@ -111,26 +110,14 @@ extern "C" DWORD GetIfTable2(PMIB_IF_TABLE2* Table)
     if (Table == nullptr)
         return ERROR_INVALID_PARAMETER;
     *Table = nullptr;
-    try {
-        return brisvale::platform::table2(Table);
-    } catch (const std::bad_alloc&) {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    } catch (...) {
-        return ERROR_GEN_FAILURE;
-    }
+    return brisvale::platform::statusOf([&] { return brisvale::platform::table2(Table); });
 }
 
 extern "C" DWORD GetIfEntry2(PMIB_IF_ROW2 Row)
 {
     if (Row == nullptr)
         return ERROR_INVALID_PARAMETER;
-    try {
-        return brisvale::platform::entry2(Row);
-    } catch (const std::bad_alloc&) {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    } catch (...) {
-        return ERROR_GEN_FAILURE;
-    }
+    return brisvale::platform::statusOf([&] { return brisvale::platform::entry2(Row); });
 }
 
 extern "C" void FreeMibTable(PVOID Memory)

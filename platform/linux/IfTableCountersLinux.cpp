@@ -35,9 +35,6 @@ DWORD GetIfTableCounters(const MIB_IFROW* Rows, ULONG Count, TIfCounters* Counte
 {
     if (Count > 0 && (Rows == nullptr || Counters == nullptr))
         return ERROR_INVALID_PARAMETER;
-    try {
-        return brisvale::platform::tableCounters(Rows, Count, Counters);
-    } catch (...) {
-        return ERROR_GEN_FAILURE;
-    }
+    return brisvale::platform::statusOf(
+        [&] { return brisvale::platform::tableCounters(Rows, Count, Counters); });
 }

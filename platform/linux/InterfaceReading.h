@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <span>
 
+#include "IPHLPAPI.h"
 #include "IfRows.h"
 #include "RtnetlinkParser.h"
 
@@ -23,5 +25,19 @@ struct InterfaceReading {
 // before), in the namespace it was taken in; otherwise the interfaces are read afresh. False,
 // without calling `use`, when they cannot be read.
 bool withInterfaceReading(const std::function<void(const InterfaceReading&)>& use);
+
+// The status of a call that answers from the interfaces: no exception crosses into the caller,
+// which gets ERROR_NOT_ENOUGH_MEMORY for a failed allocation and ERROR_GEN_FAILURE for any other.
+template <typename Call>
+DWORD statusOf(Call call) noexcept
+{
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    } catch (...) {
+        return ERROR_GEN_FAILURE;
+    }
+}
 
 }  // namespace brisvale::platform

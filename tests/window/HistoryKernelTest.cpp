@@ -100,13 +100,18 @@ Row adapterTotal(const std::filesystem::path& file, const std::string& name)
     return row;
 }
 
-// Two namespaces joined by the veth pair vh-app / vh-peer, each end with its address.
+// Two namespaces joined by the veth pair vh-app / vh-peer, each end with its address, and a
+// folder of the test's own for the history, removed however the test ends.
 class VethPair : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (const std::string obstacle = brisvale::testing::namespaceObstacle(); !obstacle.empty())
             GTEST_SKIP() << obstacle;
+        char made[] = "/tmp/brisvale-history-kernel-XXXXXX";
+        ASSERT_NE(mkdtemp(made), nullptr);
+        folder = made;
+        file = folder / "history.sqlite3";
         ASSERT_TRUE(app.created() && peer.created());
         for (const NetNamespace* ns : {&app, &peer})
             ASSERT_TRUE(ns->exec("sysctl -qw net.ipv6.conf.all.disable_ipv6=1 "
@@ -117,8 +122,25 @@ protected:
         ASSERT_TRUE(app.ip("link set vh-app up") && peer.ip("link set vh-peer up"));
     }
 
+    void TearDown() override
+    {
+        if (!folder.empty())
+            std::filesystem::remove_all(folder);
+    }
+
+    // A window of the calling thread's namespace with its history in the test's file.
+    std::unique_ptr<TMainForm> form() const
+    {
+        brisvale::history::HistoryOptions options;
+        options.file = file;
+        return std::make_unique<TMainForm>(
+            nullptr, std::make_unique<brisvale::history::TrafficHistory>(options));
+    }
+
     NetNamespace app{"history-app"};
     NetNamespace peer{"history-peer"};
+    std::filesystem::path folder;
+    std::filesystem::path file;
 };
 
 TEST_F(VethPair, UdpAcrossAVethPairIsInTheDaysRowAfterANormalExit)
@@ -127,9 +149,6 @@ TEST_F(VethPair, UdpAcrossAVethPairIsInTheDaysRowAfterANormalExit)
     ASSERT_TRUE(peer.inside([&] { peerSocket = boundSocket(PeerAddress); }));
     ASSERT_GE(peerSocket, 0);
 
-    char folder[] = "/tmp/brisvale-history-kernel-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::filesystem::path file = std::filesystem::path(folder) / "history.sqlite3";
     constexpr int Sent = 100;
     constexpr std::size_t SentSize = 1000;
     constexpr int Received = 60;
@@ -139,17 +158,14 @@ TEST_F(VethPair, UdpAcrossAVethPairIsInTheDaysRowAfterANormalExit)
         ASSERT_TRUE(inside.entered());
         const int appSocket = boundSocket(AppAddress);
         ASSERT_GE(appSocket, 0);
-        brisvale::history::HistoryOptions options;
-        options.file = file;
-        auto form = std::make_unique<TMainForm>(
-            nullptr, std::make_unique<brisvale::history::TrafficHistory>(options));
-        form->PollAdapters();  // counting starts from the counters read here
+        auto window = form();
+        window->PollAdapters();  // counting starts from the counters read here
         EXPECT_EQ(sendDatagrams(appSocket, PeerAddress, Sent, SentSize), Sent);
         EXPECT_EQ(sendDatagrams(peerSocket, AppAddress, Received, ReceivedSize), Received);
-        form->PollAdapters();
+        window->PollAdapters();
         // Nothing on file before the minute's batch; the normal end writes it.
         EXPECT_EQ(adapterTotal(file, "vh-app").tx, 0u);
-        form.reset();
+        window.reset();
         close(appSocket);
     }
     close(peerSocket);
@@ -159,7 +175,6 @@ TEST_F(VethPair, UdpAcrossAVethPairIsInTheDaysRowAfterANormalExit)
     EXPECT_LE(row.tx, Sent * (SentSize + Headers) + Slack);
     EXPECT_GE(row.rx, Received * (ReceivedSize + Headers));
     EXPECT_LE(row.rx, Received * (ReceivedSize + Headers) + Slack);
-    std::filesystem::remove_all(folder);
 }
 
 // The interface index of the link in the namespace, 0 when it cannot be read.
@@ -177,9 +192,6 @@ TEST_F(VethPair, AnAddressChangedAndBackAcrossARestartIsCountedOnce)
     int peerSocket = -1;
     ASSERT_TRUE(peer.inside([&] { peerSocket = boundSocket(PeerAddress); }));
     ASSERT_GE(peerSocket, 0);
-    char folder[] = "/tmp/brisvale-history-address-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::filesystem::path file = std::filesystem::path(folder) / "history.sqlite3";
     // Four parts of different sizes: a part counted twice shows in the total.
     constexpr int Parts[] = {10, 40, 25, 15};
     constexpr std::size_t Size = 1000;
@@ -188,30 +200,26 @@ TEST_F(VethPair, AnAddressChangedAndBackAcrossARestartIsCountedOnce)
         ASSERT_TRUE(inside.entered());
         const int appSocket = boundSocket(AppAddress);
         ASSERT_GE(appSocket, 0);
-        brisvale::history::HistoryOptions options;
-        options.file = file;
         const auto address = [&](const char* mac) {
             return app.ip(std::string("link set vh-app address ") + mac);
         };
-        auto form = std::make_unique<TMainForm>(
-            nullptr, std::make_unique<brisvale::history::TrafficHistory>(options));
-        form->PollAdapters();
+        auto window = form();
+        window->PollAdapters();
         EXPECT_EQ(sendDatagrams(appSocket, PeerAddress, Parts[0], Size), Parts[0]);
-        form->PollAdapters();
+        window->PollAdapters();
         ASSERT_TRUE(address("02:00:00:00:0b:02"));
         EXPECT_EQ(sendDatagrams(appSocket, PeerAddress, Parts[1], Size), Parts[1]);
-        form->PollAdapters();
-        form.reset();  // the program ends, and starts again in the same boot
+        window->PollAdapters();
+        window.reset();  // the program ends, and starts again in the same boot
 
-        form = std::make_unique<TMainForm>(
-            nullptr, std::make_unique<brisvale::history::TrafficHistory>(options));
-        form->PollAdapters();
+        window = form();
+        window->PollAdapters();
         EXPECT_EQ(sendDatagrams(appSocket, PeerAddress, Parts[2], Size), Parts[2]);
-        form->PollAdapters();
+        window->PollAdapters();
         ASSERT_TRUE(address("02:00:00:00:0b:01"));
         EXPECT_EQ(sendDatagrams(appSocket, PeerAddress, Parts[3], Size), Parts[3]);
-        form->PollAdapters();
-        form.reset();
+        window->PollAdapters();
+        window.reset();
         close(appSocket);
     }
     close(peerSocket);
@@ -220,7 +228,6 @@ TEST_F(VethPair, AnAddressChangedAndBackAcrossARestartIsCountedOnce)
     const Row row = adapterTotal(file, "vh-app");
     EXPECT_GE(row.tx, sent);
     EXPECT_LE(row.tx, sent + 2 * Slack);
-    std::filesystem::remove_all(folder);
 }
 
 // A container or VPN restarting makes its device anew with the same name, address and index
@@ -230,20 +237,14 @@ TEST_F(VethPair, ADeviceMadeAgainWithTheSameNameAddressAndIndexCountsOnFromNothi
     const DWORD index = linkIndex(app, "vh-app");
     ASSERT_NE(index, 0u);
     ASSERT_TRUE(app.ip("link set vh-app address 02:00:00:00:0c:01"));
-    char folder[] = "/tmp/brisvale-history-remade-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::filesystem::path file = std::filesystem::path(folder) / "history.sqlite3";
     constexpr int Before = 30;
     constexpr int After = 20;
     constexpr std::size_t Size = 1000;
     {
         ThreadInNamespace inside(app.name());
         ASSERT_TRUE(inside.entered());
-        brisvale::history::HistoryOptions options;
-        options.file = file;
-        auto form = std::make_unique<TMainForm>(
-            nullptr, std::make_unique<brisvale::history::TrafficHistory>(options));
-        form->PollAdapters();
+        auto window = form();
+        window->PollAdapters();
         const int appSocket = boundSocket(AppAddress);
         ASSERT_GE(appSocket, 0);
         int peerSocket = -1;
@@ -251,13 +252,13 @@ TEST_F(VethPair, ADeviceMadeAgainWithTheSameNameAddressAndIndexCountsOnFromNothi
         EXPECT_EQ(sendDatagrams(appSocket, PeerAddress, Before, Size), Before);
         close(appSocket);
         close(peerSocket);
-        form->PollAdapters();
+        window->PollAdapters();
         // Made again at once: the readings on either side of it are a moment apart.
         ASSERT_TRUE(app.ip("link del vh-app"));
         ASSERT_TRUE(app.ip("link add vh-app index " + std::to_string(index) +
                            " address 02:00:00:00:0c:01 type veth peer name vh-peer netns " +
                            peer.name()));
-        form->PollAdapters();
+        window->PollAdapters();
         ASSERT_TRUE(app.ip(std::string("addr add ") + AppAddress + "/24 dev vh-app"));
         ASSERT_TRUE(peer.ip(std::string("addr add ") + PeerAddress + "/24 dev vh-peer"));
         ASSERT_TRUE(app.ip("link set vh-app up") && peer.ip("link set vh-peer up"));
@@ -266,8 +267,8 @@ TEST_F(VethPair, ADeviceMadeAgainWithTheSameNameAddressAndIndexCountsOnFromNothi
         ASSERT_GE(again, 0);
         ASSERT_TRUE(peer.inside([&] { peerSocket = boundSocket(PeerAddress); }));
         EXPECT_EQ(sendDatagrams(again, PeerAddress, After, Size), After);
-        form->PollAdapters();
-        form.reset();
+        window->PollAdapters();
+        window.reset();
         close(again);
         close(peerSocket);
     }
@@ -277,7 +278,6 @@ TEST_F(VethPair, ADeviceMadeAgainWithTheSameNameAddressAndIndexCountsOnFromNothi
     EXPECT_GE(row.tx, sent);
     EXPECT_LE(row.tx, sent + 2 * Slack);
     EXPECT_LE(row.rx, 2 * Slack);
-    std::filesystem::remove_all(folder);
 }
 
 #ifdef BRISVALE_PROGRAM
@@ -285,9 +285,8 @@ TEST_F(VethPair, ADeviceMadeAgainWithTheSameNameAddressAndIndexCountsOnFromNothi
 // minute's batch: what was counted until then is written as on a normal exit.
 TEST_F(VethPair, TheProgramEndedFromOutsideWritesWhatItCounted)
 {
-    char folder[] = "/tmp/brisvale-history-end-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::filesystem::path file = std::filesystem::path(folder) / "brisvale/history.sqlite3";
+    // The program's own place for the file under XDG_DATA_HOME.
+    const std::filesystem::path programFile = folder / "brisvale/history.sqlite3";
     int peerSocket = -1;
     ASSERT_TRUE(peer.inside([&] { peerSocket = boundSocket(PeerAddress); }));
     ASSERT_GE(peerSocket, 0);
@@ -298,12 +297,12 @@ TEST_F(VethPair, TheProgramEndedFromOutsideWritesWhatItCounted)
                   {QStringLiteral("netns"), QStringLiteral("exec"),
                    QString::fromStdString(app.name()), QStringLiteral("env"),
                    QStringLiteral("QT_QPA_PLATFORM=offscreen"),
-                   QStringLiteral("XDG_DATA_HOME=") + QString::fromLatin1(folder),
+                   QStringLiteral("XDG_DATA_HOME=") + QString::fromStdString(folder.string()),
                    QStringLiteral(BRISVALE_PROGRAM)});
     ASSERT_TRUE(program.waitForStarted(10000));
-    for (int i = 0; i < 100 && !std::filesystem::exists(file); ++i)
+    for (int i = 0; i < 100 && !std::filesystem::exists(programFile); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(std::filesystem::exists(file));
+    ASSERT_TRUE(std::filesystem::exists(programFile));
     // Datagrams over four seconds: most of them reach the counters after the program's first
     // reading, from which it counts.
     for (int burst = 0; burst < 8; ++burst) {
@@ -311,15 +310,14 @@ TEST_F(VethPair, TheProgramEndedFromOutsideWritesWhatItCounted)
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_EQ(adapterTotal(file, "vh-app").rx, 0u) << "nothing on file before the batch";
+    EXPECT_EQ(adapterTotal(programFile, "vh-app").rx, 0u) << "nothing on file before the batch";
 
     program.terminate();  // SIGTERM
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-    EXPECT_GT(adapterTotal(file, "vh-app").rx, 0u);
+    EXPECT_GT(adapterTotal(programFile, "vh-app").rx, 0u);
     close(peerSocket);
-    std::filesystem::remove_all(folder);
 }
 #endif
 

@@ -85,6 +85,16 @@ protected:
         throw std::logic_error("no such row");
     }
     void cycle() { form->TimerTimer(form->Timer); }
+    // A run of the window over adapter "ea" that receives the bytes and ends normally.
+    void runThatReceives(DWORD received)
+    {
+        start();
+        plug(1, u'a');
+        cycle();
+        row(1).dwInOctets += received;
+        cycle();
+        form.reset();
+    }
     void showPage(QWidget* page)
     {
         QTabBar* tabs = form->pc->tabBar();
@@ -221,12 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HistoryPageTest, ANormalExitWritesTheLastBatch)
 {
-    start();
-    plug(1, u'a');
-    cycle();
-    row(1).dwInOctets += 4096;
-    cycle();
-    form.reset();
+    runThatReceives(4096);
     const brisvale::history::TrafficHistory reader([this] {
         auto o = options();
         o.readOnly = true;
@@ -258,12 +263,7 @@ TEST_F(HistoryPageTest, SaysWhyThereIsNoHistoryAndTheWindowGoesOn)
 // tables rather than the part it could read, and says why.
 TEST_F(HistoryPageTest, AFileThatCannotBeReadShowsNoTablesAndSaysWhy)
 {
-    start();
-    plug(1, u'a');
-    cycle();
-    row(1).dwInOctets += 4096;
-    cycle();
-    form.reset();
+    runThatReceives(4096);
     start();
     cycle();
     showPage(form->tsHistory);
