@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
+
+#include "FieldText.h"
 
 namespace {
 
@@ -84,21 +87,8 @@ std::string MacAddrToStr(const UCHAR (&physAddr)[MAXLEN_PHYSADDR], DWORD length)
 {
     if (length == 0)
         return "00-00-00-00-00-00";
-
-    std::array<UCHAR, MAXLEN_PHYSADDR> bytes{};
-    std::copy(std::begin(physAddr), std::end(physAddr), bytes.begin());
-    const std::size_t n = std::min<std::size_t>(length, MAXLEN_PHYSADDR);
-
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(3 * n - 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i > 0)
-            text += '-';
-        text += Hex[bytes[i] >> 4];
-        text += Hex[bytes[i] & 0x0F];
-    }
-    return text;
+    return brisvale::adapters::hardwareAddressText(
+        std::span<const UCHAR>(physAddr, std::min<std::size_t>(length, MAXLEN_PHYSADDR)));
 }
 
 std::string IPAddrToStr(DWORD addr)

@@ -25,8 +25,8 @@
 
 #include <linux/rtnetlink.h>
 
-#include "IfRows.h"
 #include "ReadingPolicy.h"
+#include "RowsFromLinks.h"
 #include "RtnetlinkParser.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "HistoryText.h"
+#include "FieldText.h"
 #include "IPHelper.h"
 
 namespace brisvale::history {
@@ -69,7 +69,7 @@ AdapterKey keyOf(const CounterReading& reading)
     UCHAR address[MAXLEN_PHYSADDR] = {};
     const std::size_t length = std::min<std::size_t>(reading.address.size(), MAXLEN_PHYSADDR);
     std::copy_n(reading.address.begin(), length, address);
-    return {utf8Of(reading.name),
+    return {adapters::utf8Of(reading.name),
             length == 0 ? std::string{} : MacAddrToStr(address, static_cast<DWORD>(length))};
 }
 

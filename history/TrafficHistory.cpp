@@ -9,10 +9,11 @@
 
 #include <set>
 
+#include "FieldText.h"
 #include "HistoryStore.h"
 #include "InstanceLock.h"
 #include "LocalDay.h"
-#include "TrafficUnit.h"
+#include "TableReading.h"
 
 namespace brisvale::history {
 
@@ -24,17 +25,6 @@ enum class Mode { Off, Reader, Writer };
 std::uint64_t speedOf(const MIB_IFROW& row)
 {
     return row.dwSpeed == 0xFFFF'FFFF ? 0 : row.dwSpeed;
-}
-
-// The row's name up to its terminating zero. The platform's WCHAR holds UTF-16 code units on
-// every system, whatever type it is declared as.
-std::u16string_view nameOf(const MIB_IFROW& row)
-{
-    const auto* units = reinterpret_cast<const char16_t*>(row.wszName);
-    std::size_t length = 0;
-    while (length < MAX_INTERFACE_NAME_LEN && units[length] != 0)
-        ++length;
-    return {units, length};
 }
 
 }  // namespace
@@ -290,19 +280,42 @@ TrafficHistory::~TrafficHistory()
     }
 }
 
-void TrafficHistory::feed(std::span<const MIB_IFROW> rows)
+void TrafficHistory::feed(const adapters::TableReading& reading)
+{
+    feed(reading.rows(), reading.wide());
+}
+
+void TrafficHistory::feed(std::span<const MIB_IFROW> rows, std::span<const TIfCounters> wide)
 {
     if (!state_)
         return;
+    // The 64-bit counters only where each row has its own: a reading below the last is then a
+    // counter that started again, never a wrap.
+    const bool wideRows = !wide.empty() && wide.size() == rows.size();
     try {
         std::vector<CounterReading>& readings = state_->readings;
         readings.clear();
-        for (const MIB_IFROW& row : rows)
-            readings.push_back(
-                {row.dwIndex, nameOf(row),
-                 std::span<const UCHAR>(row.bPhysAddr,
-                                        std::min<std::size_t>(row.dwPhysAddrLen, MAXLEN_PHYSADDR)),
-                 descriptionOf(row), row.dwInOctets, row.dwOutOctets, false, speedOf(row)});
+        readings.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const MIB_IFROW& row = rows[i];
+            CounterReading reading{
+                .index = row.dwIndex,
+                .name = adapters::textOf(row.wszName),
+                .address = std::span<const UCHAR>(
+                    row.bPhysAddr, std::min<std::size_t>(row.dwPhysAddrLen, MAXLEN_PHYSADDR)),
+                .description = adapters::descriptionOf(row),
+                .in = row.dwInOctets,
+                .out = row.dwOutOctets,
+                .wide = false,
+                .speed = speedOf(row)};
+            if (wideRows && wide[i].InterfaceIndex == row.dwIndex) {
+                reading.in = wide[i].InOctets;
+                reading.out = wide[i].OutOctets;
+                reading.wide = true;
+                reading.speed = wide[i].ReceiveLinkSpeed;
+            }
+            readings.push_back(reading);
+        }
         state_->feed(readings);
     } catch (const std::exception& e) {
         state_->off(std::string("History is off: ") + e.what());

@@ -29,6 +29,11 @@
 
 #include "Accounting.h"
 #include "IPHLPAPI.h"
+#include "IfTableCounters.h"
+
+namespace brisvale::adapters {
+class TableReading;
+}
 
 namespace brisvale::history {
 
@@ -74,14 +79,14 @@ public:
     TrafficHistory(const TrafficHistory&) = delete;
     TrafficHistory& operator=(const TrafficHistory&) = delete;
 
-    // One poll cycle's snapshot, with the table's 32-bit octet counters and its link speeds.
-    // Writes a batch when the last one is a batch interval old.
-    void feed(std::span<const MIB_IFROW> rows);
-    // The same for readings that a table with 64-bit counters gives: a platform that has such a
-    // table (GetIfTable2's rows) hands one CounterReading per interface here instead of feed(),
-    // with `wide` set, the name as UTF-16, the address bytes, the description as UTF-8 (only read
-    // when the interface goes to another adapter) and the speed in bits per second. A reading
-    // below the last one of a wide counter is then a restart of that counter, never a wrap.
+    // One poll cycle's reading of the interface table: its rows, with their 64-bit counters where
+    // the reading has them (a reading below the last one of a wide counter is then a restart of
+    // that counter, never a wrap), the rows' 32-bit counters otherwise. Writes a batch when the
+    // last one is a batch interval old.
+    void feed(const adapters::TableReading& reading);
+    // The same for rows and their 64-bit counters given apart (`wide` empty, or one per row).
+    void feed(std::span<const MIB_IFROW> rows, std::span<const TIfCounters> wide = {});
+    // The same for readings made already, one CounterReading per interface.
     void feedReadings(std::span<const CounterReading> readings);
     // Writes what is held in memory now, in one transaction; true when nothing is left unwritten.
     bool flush();

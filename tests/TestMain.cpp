@@ -1,8 +1,11 @@
-// The one test main: GUI test programs get a QApplication before any test runs.
+// The one test main: GUI test programs get a QApplication before any test runs, programs of Qt
+// Core alone a QCoreApplication.
 #include <gtest/gtest.h>
 
-#ifdef BRISVALE_TEST_GUI
+#if defined(BRISVALE_TEST_GUI)
 #include <QApplication>
+#elif defined(BRISVALE_TEST_CORE)
+#include <QCoreApplication>
 #endif
 
 int main(int argc, char** argv)
@@ -13,6 +16,8 @@ int main(int argc, char** argv)
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
     QApplication app(argc, argv);
+#elif defined(BRISVALE_TEST_CORE)
+    QCoreApplication app(argc, argv);
 #endif
     return RUN_ALL_TESTS();
 }

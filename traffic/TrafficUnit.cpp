@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "FieldText.h"
 #include "IPHelper.h"
 
 namespace {
@@ -83,20 +84,6 @@ constexpr Unit RateUnits[] = {{1, "bps"},
 
 }  // namespace
 
-std::string_view descriptionOf(const MIB_IFROW& row)
-{
-    if (row.dwDescrLen <= 1)
-        return {};
-    const std::size_t length = std::min<std::size_t>(row.dwDescrLen - 1, MAXLEN_IFDESCR);
-    std::string_view text(reinterpret_cast<const char*>(row.bDescr), length);
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 TTraffic::TTraffic(const MIB_IFROW& row, const TTrafficEvent& OnCreated)
 {
     Running = true;
@@ -104,11 +91,12 @@ TTraffic::TTraffic(const MIB_IFROW& row, const TTrafficEvent& OnCreated)
     InterfaceIndex = row.dwIndex;
     IPAddress = LookupIPAddress(row.dwIndex);
     MACAddress = MacAddrToStr(row.bPhysAddr, row.dwPhysAddrLen);
-    Description = std::string(descriptionOf(row));
+    Description = std::string(brisvale::adapters::descriptionOf(row));
     LastInOctets = row.dwInOctets;
     LastOutOctets = row.dwOutOctets;
     StartedAt = Now();
     Speed = row.dwSpeed;
+    LinkSpeed = row.dwSpeed;
     if (OnCreated)
         OnCreated(this);
 }
@@ -121,7 +109,7 @@ void TTraffic::NewValues(DWORD inOctets, DWORD outOctets, DWORD speed)
     Speed = speed;
     sampleHalf(inOctets, LastInOctets, InPerSec, TotalIn, InSamples, PeakInSec, AvgInSec);
     sampleHalf(outOctets, LastOutOctets, OutPerSec, TotalOut, OutSamples, PeakOutSec, AvgOutSec);
-    History.Take(InPerSec, OutPerSec);
+    Samples.Take(InPerSec, OutPerSec);
 }
 
 void TTraffic::ClearCounters()
@@ -136,7 +124,7 @@ void TTraffic::ClearCounters()
     OutPerSec = 0;
     PeakInSec = 0;
     PeakOutSec = 0;
-    History.Clear();
+    Samples.Clear();
 }
 
 void TTraffic::Freeze()

@@ -17,11 +17,6 @@ class TTraffic;
 // skipped.
 using TTrafficEvent = std::function<void(TTraffic* Sender)>;
 
-// The row's description as the record and the traffic history take it: the bytes before the
-// terminating zero counted in dwDescrLen, never more than the row's array holds, with blanks and
-// control characters cut from both ends. A view into the row.
-std::string_view descriptionOf(const MIB_IFROW& row);
-
 // Turns the cumulative octet counters of one interface into per-sample, peak, average and total
 // figures. The counters and the per-sample figures are unsigned 32-bit, their differences taken
 // modulo 2^32; the totals are unsigned 64-bit sums of the samples, so that they go on past 4 GiB.
@@ -75,9 +70,13 @@ public:
     bool Connected = false;
     bool Found = false;
     DWORD Speed = 0;
+    // The link's receive speed in bits per second, whole: the poll cycle sets it from its reading
+    // of the 64-bit table where there is one, where a link faster than 4 Gbit/s is not cut down.
+    // The row's 32-bit speed until then.
+    std::uint64_t LinkSpeed = 0;
     // The per-sample figures of the last poll cycles; the poll cycle opens a slot for every
     // record, a sample taken while running fills it, and ClearCounters empties it.
-    TSampleRing History;
+    TSampleRing Samples;
 };
 
 inline constexpr const char* NotFoundAddress = "!not_found!";

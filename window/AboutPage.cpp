@@ -5,9 +5,9 @@
 #include <QPalette>
 #include <QPixmap>
 
-#include "Addresses.h"
 #include "CommandLine.h"
 #include "Components.h"
+#include "MakerLinks.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ TAboutPage::TAboutPage(QWidget* parent) : TPage(parent, "tsAbout")
     Label1->adjustSize();
 
     Label2 = plainLabel(this, "Label2", QRect(207, 94, 44, 14),
-                        QStringLiteral("(Ver %1)").arg(ProgramVersion()));
+                        QStringLiteral("(Ver %1)").arg(brisvale::cli::programVersion()));
 
     Label5 = plainLabel(this, "Label5", QRect(122, 114, 54, 14), QStringLiteral("HomePage:"));
     Label5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -16,7 +16,7 @@ void TGraphPage::ShowRecord(const TTraffic* record)
         TrafficGraph->ShowNothing(QString::fromUtf8("没有可显示的适配器"));
         return;
     }
-    TrafficGraph->ShowHistory(record->History, SystemText(record->Description) +
+    TrafficGraph->ShowHistory(record->Samples, SystemText(record->Description) +
                                                    QStringLiteral("  ") +
                                                    SystemText(record->IPAddress));
 }

@@ -1,6 +1,7 @@
 #include "MainFormUnit.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -19,13 +20,13 @@
 #include <QStyleOptionFrame>
 #include <QTabWidget>
 
-#include "Addresses.h"
 #include "Components.h"
 #include "DisplayText.h"
 #include "ErrorReport.h"
 #include "GlyphButton.h"
 #include "IPHelper.h"
 #include "LabeledEdit.h"
+#include "MakerLinks.h"
 #include "TabSet.h"
 #include "Timer.h"
 #include "TrafficUnit.h"
@@ -359,7 +360,7 @@ void TMainForm::TimerTimer(QObject*)
 
 void TMainForm::PollAdapters()
 {
-    if (!GetIfTableArray(snapshot)) {
+    if (!reading.read()) {
         // A failed or torn read, or a table without rows, tells nothing about any interface, and
         // retiring them all would end their counting for good. No record changes; the next
         // snapshot's sample carries the traffic since the last reading.
@@ -367,14 +368,8 @@ void TMainForm::PollAdapters()
         return;
     }
     // Counted whatever the records do: freezing, clearing or removing one stops no accounting.
-    // The 64-bit counters where the platform has them, so that a reading below the last is a
-    // counter that started again, not a wrap; the snapshot's 32-bit ones otherwise.
-    if (History) {
-        if (wideReadings.Read(snapshot))
-            History->feedReadings(wideReadings.Readings());
-        else
-            History->feed(snapshot);
-    }
+    if (History)
+        History->feed(reading);
 
     for (int i = 0; i < TrafficTabs->Count(); ++i) {
         TTraffic* record = TrafficTabs->Object<TTraffic>(i);
@@ -382,18 +377,24 @@ void TMainForm::PollAdapters()
             record->Found = false;
         // Every record gets this cycle's slot; only a sample taken while running fills it.
         if (record != nullptr)
-            record->History.Advance();
+            record->Samples.Advance();
     }
 
-    for (const MIB_IFROW& row : snapshot) {
+    const std::span<const MIB_IFROW> rows = reading.rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const MIB_IFROW& row = rows[i];
         if (TTraffic* record = FindTraffic(row.dwIndex)) {
             record->NewValues(row.dwInOctets, row.dwOutOctets, row.dwSpeed);
+            // The whole speed follows the record's 32-bit one: frozen, it stands still too.
+            if (record->Running)
+                record->LinkSpeed = reading.linkSpeed(i);
             continue;
         }
         // The creation callback runs once the record is whole; only then is it marked found and
         // its freeze events bound, as for any record its owner receives from the constructor.
         TTraffic* record = TrafficCreated(std::make_unique<TTraffic>(row, TTrafficEvent{}));
         record->Found = true;
+        record->LinkSpeed = reading.linkSpeed(i);
         record->OnFreeze = [this](TTraffic* Sender) { TrafficFrozen(Sender); };
         record->OnUnFreeze = [this](TTraffic* Sender) { TrafficUnFrozen(Sender); };
     }

@@ -26,12 +26,12 @@
 #include "LabeledEdit.h"
 #include "Page.h"
 #include "TabSet.h"
+#include "TableReading.h"
 #include "Timer.h"
 #include "TrafficHistory.h"
 #include "TrafficPage.h"
 #include "TrafficUnit.h"
 #include "URLLabel.h"
-#include "WideReadings.h"
 
 class TPageControlStyle;
 
@@ -184,12 +184,11 @@ private:
     // every hit is checked against the list itself, and a mismatch rebuilds it.
     std::unordered_map<DWORD, int> tabOfIndex;
     bool indexValid = false;
-    // The poll cycle's snapshot. Its rows mean something only within the cycle that took them;
-    // the array is kept so that a steady cycle reuses its storage instead of obtaining and
-    // zeroing megabytes anew at thousands of interfaces.
-    TMIBIfArray snapshot;
-    // The history's readings of the cycle from the 64-bit table, where the platform gives it.
-    TWideReadings wideReadings;
+    // The poll cycle's one reading of the interface table, handed to the history and the
+    // records. Its rows mean something only within the cycle that took them; it is kept so that
+    // a steady cycle reuses its storage instead of obtaining and zeroing megabytes anew at
+    // thousands of interfaces.
+    brisvale::adapters::TableReading reading;
     std::vector<TPageEntry> pages;
     std::unique_ptr<TPageControlStyle> pageStyle;
     bool centred = false;

@@ -19,20 +19,6 @@ constexpr QRect DescriptionPlace(8, 32, 272, 20);
 constexpr QRect MACAddressPlace(286, 32, 103, 20);
 constexpr QRect SpeedPlace(393, 32, 73, 19);
 
-// The adapter's receive speed from its row of the 64-bit table, which holds the whole of it;
-// the record's 32-bit speed where there is no such row. One row is asked for, not the table, and
-// only while the adapter is present: a departed adapter's index may name another one by now.
-std::uint64_t linkSpeedOf(const TTraffic& record)
-{
-    if (record.Connected) {
-        MIB_IF_ROW2 row{};
-        row.InterfaceIndex = record.InterfaceIndex;
-        if (GetIfEntry2(&row) == NO_ERROR)
-            return row.ReceiveLinkSpeed;
-    }
-    return record.Speed;
-}
-
 }  // namespace
 
 const QString& TFigureText::Of(std::uint64_t shown)
@@ -119,7 +105,7 @@ void TTrafficPage::ShowRecord(const TTraffic* record)
     }
     writeValue(ledAdapterDescription, SystemText(record->Description));
     writeValue(ledMACAddress, SystemText(record->MACAddress));
-    writeValue(ledSpeed, speedText.Of(linkSpeedOf(*record)));
+    writeValue(ledSpeed, speedText.Of(record->LinkSpeed));
     writeValue(ledOctInSec, inPerSecText.Of(record->InPerSec));
     writeValue(ledPeakINSec, peakInText.Of(record->PeakInSec));
     writeValue(ledAvgINSec, avgInText.Of(record->AvgInSec));

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "FileDescriptor.h"
+#include "RowsFromLinks.h"
 
 namespace brisvale::platform {
 

@@ -10,10 +10,25 @@
 #include <string>
 #include <unordered_map>
 
-#include "IfRows.h"
+#include "IPHLPAPI.h"
 #include "RtnetlinkParser.h"
 
 namespace brisvale::platform {
+
+// What a row carries beyond the dump: read from the system once per interface.
+struct LinkDetails {
+    DWORD speed = 0;  // bit/s, at most 2^32 - 1
+    std::string description;
+    bool wireless = false;
+    std::uint64_t bitsPerSecond = 0;  // the whole speed, for the 64-bit table
+};
+
+// The hardware's names from the system's hardware database, when it knows them.
+struct HardwareName {
+    std::string vendor;
+    std::string model;
+    bool wireless = false;
+};
 
 // Where the details come from; the system's probe asks the kernel and the hardware database.
 class LinkProbe {

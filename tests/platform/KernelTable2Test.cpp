@@ -54,7 +54,7 @@ protected:
     std::unique_ptr<NetNamespace> ns;
 };
 
-TEST_F(KernelTable2, RightAfterASnapshotTheTableAndARowComeFromItsReading)
+TEST_F(KernelTable2, TheTableAndItsRowsAreTheSnapshotsInterfaces)
 {
     TMIBIfArray rows;
     TMIBIf2Array wide;
@@ -79,16 +79,15 @@ TEST_F(KernelTable2, RightAfterASnapshotTheTableAndARowComeFromItsReading)
         afterWide = dumpCounts();
     }));
     EXPECT_GT(afterSnapshot.attempts, beforeSnapshot.attempts);
-    EXPECT_EQ(afterWide.attempts, afterSnapshot.attempts) << "the kernel was read again";
+    // No poll cycle takes the 64-bit table: it reads the kernel for itself, whenever it is asked.
+    EXPECT_GT(afterWide.attempts, afterSnapshot.attempts) << "answered from an old reading";
 
-    // The same interfaces in the same order, with the same counters: one reading.
+    // The same interfaces in the same order.
     ASSERT_EQ(wide.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(nameOf(rows[i]));
         EXPECT_EQ(wide[i].InterfaceIndex, rows[i].dwIndex);
         EXPECT_EQ(aliasOf(wide[i]), nameOf(rows[i]));
-        EXPECT_EQ(wide[i].InOctets & 0xFFFFFFFFu, rows[i].dwInOctets);
-        EXPECT_EQ(wide[i].OutOctets & 0xFFFFFFFFu, rows[i].dwOutOctets);
         EXPECT_EQ(wide[i].Mtu, rows[i].dwMtu);
         EXPECT_EQ(wide[i].PhysicalAddressLength, rows[i].dwPhysAddrLen);
         EXPECT_EQ(wide[i].Type, rows[i].dwType);
@@ -104,8 +103,8 @@ TEST_F(KernelTable2, RightAfterASnapshotTheTableAndARowComeFromItsReading)
 }
 
 // The 64-bit counters of a snapshot's rows, asked for right after it, come from its reading: no
-// dump of their own, the same interfaces and counters as the 64-bit table, whole speeds. Rows
-// that are not the reading's in its order get no counters.
+// dump of their own, the same interfaces as the 64-bit table (read after it, so its counters are
+// at least these), whole speeds. Rows that are not the reading's in its order get no counters.
 TEST_F(KernelTable2, ASnapshotsRowsGetTheirCountersFromItsReading)
 {
     TMIBIfArray rows;
@@ -141,8 +140,8 @@ TEST_F(KernelTable2, ASnapshotsRowsGetTheirCountersFromItsReading)
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(nameOf(rows[i]));
         EXPECT_EQ(counters[i].InterfaceIndex, rows[i].dwIndex);
-        EXPECT_EQ(counters[i].InOctets, wide[i].InOctets);
-        EXPECT_EQ(counters[i].OutOctets, wide[i].OutOctets);
+        EXPECT_LE(counters[i].InOctets, wide[i].InOctets);
+        EXPECT_LE(counters[i].OutOctets, wide[i].OutOctets);
         EXPECT_EQ(counters[i].InOctets & 0xFFFFFFFFu, rows[i].dwInOctets);
         EXPECT_EQ(counters[i].ReceiveLinkSpeed, wide[i].ReceiveLinkSpeed);
         if (nameOf(rows[i]) == "lo") {
@@ -159,8 +158,9 @@ TEST_F(KernelTable2, ASnapshotsRowsGetTheirCountersFromItsReading)
 }
 
 // The table released last is made again from its links in place of a fresh block; what it holds
-// then must be byte for byte what a fresh table of the same reading holds (taken while the made
-// one is still out, so that it cannot be the spare), after traffic and after a change of links.
+// then must be byte for byte what a fresh table holds (taken while the made one is still out, so
+// that it cannot be the spare), after traffic and after a change of links. Each table is a
+// reading of its own: a packet of the veths' own between the two is told apart by trying again.
 TEST_F(KernelTable2, ATableMadeAgainHoldsWhatAFreshOneHolds)
 {
     using Change = std::function<void()>;
@@ -180,6 +180,10 @@ TEST_F(KernelTable2, ATableMadeAgainHoldsWhatAFreshOneHolds)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::byte> again, fresh;
+        const auto bytesOf = [](const MIB_IF_TABLE2* table) {
+            const auto* begin = reinterpret_cast<const std::byte*>(table->Table);
+            return std::vector<std::byte>(begin, begin + table->NumEntries * sizeof(MIB_IF_ROW2));
+        };
         ASSERT_TRUE(ns->inside([&] {
             TMIBIfArray rows;
             ASSERT_TRUE(GetIfTableArray(rows));
@@ -188,19 +192,16 @@ TEST_F(KernelTable2, ATableMadeAgainHoldsWhatAFreshOneHolds)
             FreeMibTable(first);
             c.change();
             ASSERT_TRUE(GetIfTableArray(rows));
-            PMIB_IF_TABLE2 made = nullptr;
-            PMIB_IF_TABLE2 other = nullptr;
-            ASSERT_EQ(GetIfTable2(&made), NO_ERROR);
-            ASSERT_EQ(GetIfTable2(&other), NO_ERROR);
-            const auto bytesOf = [](const MIB_IF_TABLE2* table) {
-                const auto* begin = reinterpret_cast<const std::byte*>(table->Table);
-                return std::vector<std::byte>(begin,
-                                              begin + table->NumEntries * sizeof(MIB_IF_ROW2));
-            };
-            again = bytesOf(made);
-            fresh = bytesOf(other);
-            FreeMibTable(other);
-            FreeMibTable(made);
+            for (int attempt = 0; attempt < 5 && (attempt == 0 || again != fresh); ++attempt) {
+                PMIB_IF_TABLE2 made = nullptr;
+                PMIB_IF_TABLE2 other = nullptr;
+                ASSERT_EQ(GetIfTable2(&made), NO_ERROR);
+                ASSERT_EQ(GetIfTable2(&other), NO_ERROR);
+                again = bytesOf(made);
+                fresh = bytesOf(other);
+                FreeMibTable(other);
+                FreeMibTable(made);
+            }
         }));
         ASSERT_EQ(again.size(), fresh.size());
         EXPECT_TRUE(again == fresh) << "the table made again differs from a fresh one";

@@ -17,8 +17,8 @@
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 
-#include "IfRows.h"
 #include "NetlinkBuilder.h"
+#include "RowsFromLinks.h"
 #include "Rtnetlink.h"
 #include "RtnetlinkParser.h"
 

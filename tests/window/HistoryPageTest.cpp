@@ -174,20 +174,21 @@ TEST_F(HistoryPageTest, ShowsTheAdapterOnShowNewestFirstAndUpdatesEveryCycle)
     EXPECT_EQ(page->ledMonthIn->text(), bytes(77));
 }
 
-// Where the platform has 64-bit counters, the history counts them: past 4 GiB whole, and a
-// reading below the last one as a counter that started again. They come with the snapshot's rows
-// where the platform answers them from the snapshot's reading, from the whole 64-bit table
-// where it does not.
+// Where the cycle's reading has 64-bit counters, the history counts them: past 4 GiB whole, and
+// a reading below the last one as a counter that started again. Where the reading has none, the
+// history counts the rows' 32-bit counters of the same reading; it never asks the platform for
+// another table.
 struct CounterSource {
     const char* name;
     DWORD countersAnswer;  // GetIfTableCounters' answer in every cycle
-    std::size_t tableCalls;  // GetIfTable2 calls in the three cycles
+    ULONG64 in;  // what the history counts in the three cycles
+    ULONG64 out;
 };
 
 class HistoryCountersTest : public HistoryPageTest,
                             public ::testing::WithParamInterface<CounterSource> {};
 
-TEST_P(HistoryCountersTest, CountsTheSixtyFourBitCounters)
+TEST_P(HistoryCountersTest, CountsTheReadingsCounters)
 {
     using brisvale::testing::ifTable2;
     constexpr ULONG64 GiB = ULONG64{1} << 30;
@@ -197,10 +198,9 @@ TEST_P(HistoryCountersTest, CountsTheSixtyFourBitCounters)
     start();
     plug(1, u'a');
     MIB_IF_ROW2 wide = brisvale::testing::makeIfRow2(1, 5 * GiB, 7);
-    brisvale::testing::setText(wide.Alias, "ea");
     ifTable2().rows.push_back(wide);
     cycle();
-    // The 32-bit row says otherwise: it is not what is counted.
+    // The 32-bit row says otherwise: where the 64-bit counters are read, it is not what counts.
     row(1).dwInOctets += 100;
     ifTable2().rows[0].InOctets += 6 * GiB;
     ifTable2().rows[0].OutOctets += 10;
@@ -211,23 +211,22 @@ TEST_P(HistoryCountersTest, CountsTheSixtyFourBitCounters)
 
     THistoryPage* page = form->tsHistory;
     EXPECT_EQ(page->lblHistoryAdapter->text(), QStringLiteral("ea"));
-    EXPECT_EQ(page->ledMonthIn->text(), bytes(9 * GiB));
-    EXPECT_EQ(page->ledMonthOut->text(), bytes(10));
-    // The counters are asked for once a cycle; the table at most once, the last one held until
-    // the window goes.
+    EXPECT_EQ(page->ledMonthIn->text(), bytes(source.in));
+    EXPECT_EQ(page->ledMonthOut->text(), bytes(source.out));
+    // The counters are asked for once a cycle, the whole table never.
     EXPECT_EQ(ifTable2().countersCalls, 3u);
-    EXPECT_EQ(ifTable2().tableCalls, source.tableCalls);
-    EXPECT_EQ(ifTable2().tablesOut, source.tableCalls > 0 ? 1u : 0u);
-    form.reset();
+    EXPECT_EQ(ifTable2().tableCalls, 0u);
     EXPECT_EQ(ifTable2().tablesOut, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sources, HistoryCountersTest,
-    ::testing::Values(CounterSource{"FromTheSnapshotsReading", NO_ERROR, 0},
-                      CounterSource{"FromTheTableWhereNoReadingIsKept", ERROR_NOT_SUPPORTED, 3},
-                      CounterSource{"FromTheTableForRowsNotAtTheirPlace", ERROR_INVALID_DATA, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sources, HistoryCountersTest,
+                         ::testing::Values(CounterSource{"SixtyFourBitFromTheReading", NO_ERROR,
+                                                         9 * (ULONG64{1} << 30), 10},
+                                           CounterSource{"ThirtyTwoBitWhereThePlatformHasNone",
+                                                         ERROR_NOT_SUPPORTED, 100, 0},
+                                           CounterSource{"ThirtyTwoBitForRowsNotAtTheirPlace",
+                                                         ERROR_INVALID_DATA, 100, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HistoryPageTest, ANormalExitWritesTheLastBatch)
 {

@@ -1074,9 +1074,10 @@ TEST_F(MainFormTest, RemoveOnAConnectedRecordOnlyRedraws)
 
 // ---- Detail view ----
 
-// The speed on show is the adapter's receive speed from its 64-bit row, asked for that adapter
-// alone, and the 32-bit one (which stops at 4.29 Gbps) where that row is missing.
-TEST_F(MainFormTest, SpeedComesFromTheAdaptersSixtyFourBitRow)
+// The speed on show is the adapter's receive speed from the cycle's own reading of the 64-bit
+// counters, and the 32-bit one (which stops at 4.29 Gbps) where that reading has none. No page
+// asks the platform again.
+TEST_F(MainFormTest, SpeedComesFromTheCyclesSixtyFourBitReading)
 {
     using brisvale::testing::ifTable2;
     struct Restore {
@@ -1093,38 +1094,46 @@ TEST_F(MainFormTest, SpeedComesFromTheAdaptersSixtyFourBitRow)
 
     struct Case {
         const char* what;
-        DWORD result;  // of the 64-bit call
+        DWORD result;  // of the cycle's 64-bit reading
         const char* shown;
     };
     cycle();
     EXPECT_EQ(form->ledSpeed->text(), QStringLiteral("10.00 Gbps"));
     const Case cases[] = {
-        {"64-bit row", NO_ERROR, "10.00 Gbps"},
-        {"row missing", ERROR_FILE_NOT_FOUND, "4.29 Gbps"},
-        {"call failed", ERROR_GEN_FAILURE, "4.29 Gbps"},
-        {"row again", NO_ERROR, "10.00 Gbps"},
+        {"64-bit reading", NO_ERROR, "10.00 Gbps"},
+        {"rows changed under it", ERROR_INVALID_DATA, "4.29 Gbps"},
+        {"reading failed", ERROR_GEN_FAILURE, "4.29 Gbps"},
+        {"reading again", NO_ERROR, "10.00 Gbps"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ifTable2().entryCalls.clear();
+        const std::size_t before = ifTable2().countersCalls;
         if (c.result != NO_ERROR)
-            ifTable2().entryScript.push_back(c.result);
+            ifTable2().countersScript.push_back(c.result);
         cycle();
         EXPECT_EQ(form->ledSpeed->text(), QString::fromLatin1(c.shown));
-        EXPECT_EQ(ifTable2().entryCalls, std::vector<NET_IFINDEX>{A.index});
+        EXPECT_EQ(ifTable2().countersCalls, before + 1) << "one reading per cycle";
     }
     EXPECT_EQ(ifTable2().tableCalls, 0u) << "the whole 64-bit table read for one speed";
+    EXPECT_TRUE(ifTable2().entryCalls.empty()) << "a page asked the platform again";
 
     clickTab(1);
     EXPECT_EQ(form->ledSpeed->text(), QStringLiteral("100.00 Gbps"));
 
-    // A departed adapter's index may name another one: its last 32-bit speed stays.
+    // Frozen, the speed stands still with the rest of the record's figures.
+    form->BTNFreezeClick(form->BTNFreeze);
+    ifTable2().rows[1].ReceiveLinkSpeed = 25'000'000'000;
+    cycle();
+    EXPECT_EQ(form->ledSpeed->text(), QStringLiteral("100.00 Gbps"));
+    form->BTNUnFreezeClick(form->BTNUnFreeze);
+    cycle();
+    EXPECT_EQ(form->ledSpeed->text(), QStringLiteral("25.00 Gbps"));
+
+    // A departed adapter keeps the last speed its reading gave.
     unplug(B.index);
     cycle();
-    ifTable2().entryCalls.clear();
     form->RefreshDisplay();
-    EXPECT_EQ(form->ledSpeed->text(), QStringLiteral("100.00 Mbps"));
-    EXPECT_TRUE(ifTable2().entryCalls.empty());
+    EXPECT_EQ(form->ledSpeed->text(), QStringLiteral("25.00 Gbps"));
 }
 
 // A text exactly `width` pixels wide in the font, made of printable ASCII without blanks.
@@ -1228,7 +1237,7 @@ TEST_F(MainFormTest, GraphShowsTheLastThreeHundredCyclesOfTheRecordOnShow)
         row(A.index).dwOutOctets += k;
         cycle();
     }
-    ASSERT_EQ(record(0)->History.Size(), TSampleRing::Capacity);
+    ASSERT_EQ(record(0)->Samples.Size(), TSampleRing::Capacity);
     showPage(form->tsGraph);
     EXPECT_TRUE(form->pnlBottom->isVisible()) << "the commands act on the record on show here too";
     EXPECT_EQ(form->tsGraph->TrafficGraph->Title(), QStringLiteral("Adapter A  ") + caption(1));
@@ -1278,8 +1287,8 @@ TEST_F(MainFormTest, GraphLineStopsWhileFrozenOrDisconnected)
     // Newest first: t = sample taken, - = gap.
     const auto pattern = [](const TTraffic* traffic) {
         std::string marks;
-        for (std::size_t ago = 0; ago < traffic->History.Size(); ++ago)
-            marks += traffic->History.Back(ago).Taken ? 't' : '-';
+        for (std::size_t ago = 0; ago < traffic->Samples.Size(); ++ago)
+            marks += traffic->Samples.Back(ago).Taken ? 't' : '-';
         return marks;
     };
     EXPECT_EQ(pattern(record(0)), "tttttt---tt") << "A: frozen for three cycles";
@@ -1311,7 +1320,7 @@ TEST_F(MainFormTest, ClearCountersEmptiesTheGraphAndItFillsAgain)
     showPage(form->tsTraffic);
     rightClick(form->GroupBox, QPoint(5, 5));
     choose(form->miClearCounters);
-    EXPECT_EQ(record(0)->History.Size(), 0u);
+    EXPECT_EQ(record(0)->Samples.Size(), 0u);
     showPage(form->tsGraph);
     EXPECT_TRUE(readOutAt(0).isEmpty());
     EXPECT_EQ(form->tsGraph->TrafficGraph->Title(), QStringLiteral("Adapter A  ") + caption(1));

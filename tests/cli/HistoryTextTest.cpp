@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "HistoryText.h"
+#include "Text.h"
 
 namespace brisvale::testing {
 namespace {
@@ -51,8 +52,8 @@ TEST(HistoryTextTest, PlainTextHasATablePerAdapterWithFormattedAmounts)
                                  "\n"
                                  "月份                下载          上传          合计\n"
                                  "2026-12           0.00 B        0.00 B        0.00 B\n";
-    EXPECT_EQ(history::historyText(sample(), "", english), expected);
-    EXPECT_EQ(history::historyText({}, "No history yet: /x does not exist", english),
+    EXPECT_EQ(cli::historyText(sample(), "", english), expected);
+    EXPECT_EQ(cli::historyText({}, "No history yet: /x does not exist", english),
               "No history yet: /x does not exist\n");
 }
 
@@ -64,7 +65,7 @@ TEST(HistoryTextTest, PlainTextShowsControlCharactersFromTheSystemAsEscapes)
     adapters.resize(1);
     adapters[0].adapter.name = "e\x1b]0;x\a";
     adapters[0].description = "Realtek\x9b\r\nfake line";
-    const std::string text = history::historyText(adapters, "cannot open /tmp/\x1b[2J", english);
+    const std::string text = cli::historyText(adapters, "cannot open /tmp/\x1b[2J", english);
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     EXPECT_EQ(text.find('\a'), std::string::npos);
     EXPECT_EQ(text.find('\r'), std::string::npos);
@@ -74,7 +75,7 @@ TEST(HistoryTextTest, PlainTextShowsControlCharactersFromTheSystemAsEscapes)
               0u)
         << text;
     // The JSON form escapes them as JSON does.
-    const auto json = nlohmann::json::parse(history::historyJson(adapters, ""));
+    const auto json = nlohmann::json::parse(cli::historyJson(adapters, ""));
     EXPECT_EQ(json["adapters"][0]["name"], "e\x1b]0;x\a");
 }
 
@@ -83,7 +84,7 @@ TEST(HistoryTextTest, JsonCarriesBytesAndStaysValidForAnyText)
     auto adapters = sample();
     adapters[1].description = "quote \" back\\slash \x01 bad \xFF\xC3 end";
     adapters[0].monthTotal.rx = 0x1'0000'0005ull;
-    const auto json = nlohmann::json::parse(history::historyJson(adapters, "a \"message\""));
+    const auto json = nlohmann::json::parse(cli::historyJson(adapters, "a \"message\""));
     EXPECT_EQ(json["message"], "a \"message\"");
     ASSERT_EQ(json["adapters"].size(), 2u);
     const auto& eth0 = json["adapters"][0];
@@ -98,7 +99,7 @@ TEST(HistoryTextTest, JsonCarriesBytesAndStaysValidForAnyText)
     EXPECT_EQ(eth0["months"][1]["rx_bytes"], 1u << 30);
     EXPECT_EQ(json["adapters"][1]["description"],
               "quote \" back\\slash \x01 bad \xEF\xBF\xBD\xEF\xBF\xBD end");
-    EXPECT_EQ(nlohmann::json::parse(history::historyJson({}, ""))["adapters"].size(), 0u);
+    EXPECT_EQ(nlohmann::json::parse(cli::historyJson({}, ""))["adapters"].size(), 0u);
 }
 
 TEST(HistoryTextTest, TerminalSafeTextShowsControlsAndBadBytesAsEscapes)
@@ -127,7 +128,7 @@ TEST(HistoryTextTest, TerminalSafeTextShowsControlsAndBadBytesAsEscapes)
         {"emoji \xF0\x9F\x98\x80", "emoji \xF0\x9F\x98\x80"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(history::terminalSafe(c.in), c.out) << c.in;
+        EXPECT_EQ(cli::terminalSafe(c.in), c.out) << c.in;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // The rows of the 64-bit interface table, made from the kernel's link records. Pure.
 
 #include "IPHLPAPI.h"
-#include "IfRows.h"
+#include "RowsFromLinks.h"
 #include "RtnetlinkParser.h"
 
 namespace brisvale::platform {

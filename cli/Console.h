@@ -4,5 +4,9 @@
 // of the program that started it (a command prompt), unless the output is already redirected to a
 // file or a pipe. Elsewhere standard output and error stay as they are.
 
+namespace brisvale::cli {
+
 // To be called before the first line is written.
-void UseStartingConsole();
+void useStartingConsole();
+
+}  // namespace brisvale::cli

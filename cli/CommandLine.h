@@ -12,23 +12,27 @@
 #include <QStringList>
 #include <QTextStream>
 
+namespace brisvale::cli {
+
 // The exit status of a command line that the program does not understand.
 inline constexpr int CommandLineMistake = 2;
 
-struct TCommandLine {
+struct CommandLine {
     // Set when the program is to end at once with this status: after the help or the version
     // text, or after a mistake.
-    std::optional<int> ExitStatus;
+    std::optional<int> exitStatus;
     // Print the traffic history's tables instead of showing the window; as JSON with Json.
-    bool History = false;
+    bool history = false;
     // Print the interface table instead of showing the window.
-    bool Adapters = false;
-    bool Json = false;
+    bool adapters = false;
+    bool json = false;
 };
 
 // Reads the arguments, the program's name first; writes the help or the version text to `out`
 // and a mistake to `err`.
-TCommandLine ParseCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& err);
+CommandLine parseCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& err);
 
 // The version of the program, "2.4".
-QString ProgramVersion();
+QString programVersion();
+
+}  // namespace brisvale::cli

@@ -11,6 +11,8 @@
 #include "PlatformDouble.h"
 #include "TrafficUnit.h"
 
+namespace cli = brisvale::cli;
+
 namespace {
 
 using brisvale::testing::ifTable2;
@@ -57,7 +59,7 @@ std::vector<std::string> linesOf(const std::string& text)
 
 TEST_F(AdaptersTextTest, TextIsInColumnsWithTheWindowsTextsAndSafeNames)
 {
-    const std::vector<std::string> lines = linesOf(AdaptersText(rows, english));
+    const std::vector<std::string> lines = linesOf(cli::adaptersText(rows, english));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[1].substr(0, lines[0].find("Name")), "    1  ");
     EXPECT_NE(lines[1].find("6.00 GB"), std::string::npos) << lines[1];
@@ -89,7 +91,7 @@ TEST_F(AdaptersTextTest, TextIsInColumnsWithTheWindowsTextsAndSafeNames)
 
 TEST_F(AdaptersTextTest, JsonHasPlainNumbersAndEscapedTexts)
 {
-    const std::string json = AdaptersJson(rows);
+    const std::string json = cli::adaptersJson(rows);
     EXPECT_NE(json.find("{\"index\": 1, \"name\": \"lo\", \"description\": \"lo (loopback)\", "
                         "\"mac\": \"00-00-00-00-00-00\", \"status\": \"up\", \"speed_bps\": 0, "
                         "\"transmit_speed_bps\": 0, \"rx_bytes\": 6442450944, "
@@ -100,7 +102,7 @@ TEST_F(AdaptersTextTest, JsonHasPlainNumbersAndEscapedTexts)
     EXPECT_NE(json.find("\"tx_bytes\": 18446744073709551615"), std::string::npos);
     EXPECT_NE(json.find("\"name\": \"ev\\u001b]0;il\\\"\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"mac\": \"\""), std::string::npos) << "no address is an empty text";
-    EXPECT_EQ(AdaptersJson({}), "{\"adapters\": []}\n");
+    EXPECT_EQ(cli::adaptersJson({}), "{\"adapters\": []}\n");
 }
 
 TEST_F(AdaptersTextTest, PrintsTheTableOrSaysInOneLineWhyNot)
@@ -118,7 +120,7 @@ TEST_F(AdaptersTextTest, PrintsTheTableOrSaysInOneLineWhyNot)
         {"table unreadable", ERROR_GEN_FAILURE, "/dev/null", 1,
          "brisvale: the interface table cannot be read.\n"},
         {"output full", NO_ERROR, "/dev/full", 1,
-         "brisvale: the output cannot be written: No space left on device.\n"},
+         "brisvale: cannot write the interfaces: No space left on device\n"},
     };
     for (const bool json : {false, true}) {
         for (const Case& c : cases) {
@@ -129,7 +131,7 @@ TEST_F(AdaptersTextTest, PrintsTheTableOrSaysInOneLineWhyNot)
             ASSERT_NE(out, nullptr);
             std::FILE* err = std::tmpfile();
             ASSERT_NE(err, nullptr);
-            EXPECT_EQ(PrintAdapters(json, out, err), c.status);
+            EXPECT_EQ(cli::printAdapters(json, out, err), c.status);
             std::fclose(out);
             std::rewind(err);
             char reason[256] = {};

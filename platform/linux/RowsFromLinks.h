@@ -8,24 +8,10 @@
 #include <vector>
 
 #include "IPHLPAPI.h"
+#include "LinkDetails.h"
 #include "RtnetlinkParser.h"
 
 namespace brisvale::platform {
-
-// What a row carries beyond the dump: read from the system once per interface.
-struct LinkDetails {
-    DWORD speed = 0;  // bit/s, at most 2^32 - 1
-    std::string description;
-    bool wireless = false;
-    std::uint64_t bitsPerSecond = 0;  // the whole speed, for the 64-bit table
-};
-
-// The hardware's names from the system's hardware database, when it knows them.
-struct HardwareName {
-    std::string vendor;
-    std::string model;
-    bool wireless = false;
-};
 
 // The link speed in Mb/s as bit/s, up to the largest 32-bit value; 0 when unknown.
 DWORD speedFromMbps(std::uint64_t mbps);

@@ -11,6 +11,8 @@
 
 #include "CommandLine.h"
 
+namespace cli = brisvale::cli;
+
 namespace {
 
 struct Case {
@@ -25,7 +27,7 @@ struct Case {
 
 TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
 {
-    const QString version = QStringLiteral("Brisvale ") + ProgramVersion() + QStringLiteral("\n");
+    const QString version = QStringLiteral("Brisvale ") + cli::programVersion() + QStringLiteral("\n");
     const Case cases[] = {
         {{}, std::nullopt, "", ""},
         {{QStringLiteral("--help")}, 0, "--adapters", ""},
@@ -56,13 +58,13 @@ TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
         QString err;
         QTextStream outStream(&out);
         QTextStream errStream(&err);
-        const TCommandLine commandLine =
-            ParseCommandLine(QStringList{QStringLiteral("/usr/bin/brisvale")} + test.arguments,
+        const cli::CommandLine commandLine =
+            cli::parseCommandLine(QStringList{QStringLiteral("/usr/bin/brisvale")} + test.arguments,
                              outStream, errStream);
-        EXPECT_EQ(commandLine.ExitStatus, test.status);
-        EXPECT_EQ(commandLine.History, test.history);
-        EXPECT_EQ(commandLine.Json, test.json);
-        EXPECT_EQ(commandLine.Adapters, test.adapters);
+        EXPECT_EQ(commandLine.exitStatus, test.status);
+        EXPECT_EQ(commandLine.history, test.history);
+        EXPECT_EQ(commandLine.json, test.json);
+        EXPECT_EQ(commandLine.adapters, test.adapters);
         EXPECT_TRUE(out.contains(QString::fromUtf8(test.out))) << out.toStdString();
         EXPECT_TRUE(err.contains(QString::fromUtf8(test.err))) << err.toStdString();
         EXPECT_EQ(out.isEmpty(), test.status != 0) << "only help and version write to the output";
@@ -71,7 +73,7 @@ TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
             EXPECT_EQ(out, version);
         }
     }
-    EXPECT_FALSE(ProgramVersion().isEmpty());
+    EXPECT_FALSE(cli::programVersion().isEmpty());
 }
 
 #ifdef BRISVALE_PROGRAM

@@ -1,7 +1,9 @@
-// The 64-bit interface table on Linux, answered from the interface table's own reading of the
-// kernel: the rows are the same links, their details and their 64-bit counters, so a poll cycle
-// that asks for both tables, or for one row of the 64-bit one after its snapshot, reads the
-// kernel once. Read alone (a command line that lists the interfaces), the table reads it itself.
+// The 64-bit interface table on Linux, and the 64-bit counters of an interface table's rows.
+//
+// The table and its rows read the kernel afresh each call: no poll cycle asks for them (it takes
+// its counters with GetIfTableCounters), only a command line that lists the interfaces. The
+// counters of a table's rows come from the reading the table was made from, which the kept links
+// carry in the table's order: a poll cycle reads the kernel once for both.
 //
 // The last table released is kept as a spare, with the links it was made from. At thousands of
 // interfaces a table is megabytes, mostly the two texts of each row; a poll cycle that takes it
@@ -14,8 +16,9 @@
 #include <utility>
 
 #include "IPHLPAPI.h"
-#include "IfRow2.h"
-#include "InterfaceReading.h"
+#include "IfTableCounters.h"
+#include "ThreadReading.h"
+#include "WideRowsFromLinks.h"
 
 namespace brisvale::platform {
 
@@ -37,7 +40,7 @@ struct Tables {
 
 // The spare when it was made from these links, with its counters brought up to date; otherwise
 // a block of its own (malloc's, aligned for the rows; FreeMibTable gives it back with free).
-MIB_IF_TABLE2* makeTable(const InterfaceReading& reading)
+MIB_IF_TABLE2* makeTable(const KernelReading& reading)
 {
     const std::size_t count = reading.links.size();
     MadeTable spare;
@@ -69,7 +72,7 @@ DWORD table2(PMIB_IF_TABLE2* table)
 {
     MIB_IF_TABLE2* made = nullptr;
     const bool read =
-        withInterfaceReading([&](const InterfaceReading& reading) { made = makeTable(reading); });
+        withFreshReading([&](const KernelReading& reading) { made = makeTable(reading); });
     if (!read)
         return ERROR_GEN_FAILURE;
     if (made == nullptr)
@@ -85,7 +88,7 @@ DWORD entry2(PMIB_IF_ROW2 row)
     if (wanted.Value == 0 && index == 0)
         return ERROR_INVALID_PARAMETER;
     bool found = false;
-    const bool read = withInterfaceReading([&](const InterfaceReading& reading) {
+    const bool read = withFreshReading([&](const KernelReading& reading) {
         for (std::size_t i = 0; i < reading.links.size() && !found; ++i) {
             const LinkInfo& link = reading.links[i];
             // The identifier names the interface when it is given; the index only otherwise.
@@ -100,6 +103,24 @@ DWORD entry2(PMIB_IF_ROW2 row)
     return found ? NO_ERROR : ERROR_FILE_NOT_FOUND;
 }
 
+DWORD tableCounters(const MIB_IFROW* rows, ULONG count, TIfCounters* counters)
+{
+    DWORD status = ERROR_INVALID_DATA;
+    const bool read = withLastReading([&](const KernelReading& reading) {
+        if (reading.links.size() != count)
+            return;
+        for (ULONG i = 0; i < count; ++i) {
+            const LinkInfo& link = reading.links[i];
+            if (link.index != rows[i].dwIndex)
+                return;
+            counters[i] = {link.index, link.counters.rxBytes, link.counters.txBytes,
+                           reading.details[i]->bitsPerSecond};
+        }
+        status = NO_ERROR;
+    });
+    return read ? status : ERROR_INVALID_DATA;
+}
+
 }  // namespace
 
 }  // namespace brisvale::platform
@@ -110,14 +131,14 @@ extern "C" DWORD GetIfTable2(PMIB_IF_TABLE2* Table)
     if (Table == nullptr)
         return ERROR_INVALID_PARAMETER;
     *Table = nullptr;
-    return brisvale::platform::statusOf([&] { return brisvale::platform::table2(Table); });
+    return brisvale::platform::guardedCall([&] { return brisvale::platform::table2(Table); });
 }
 
 extern "C" DWORD GetIfEntry2(PMIB_IF_ROW2 Row)
 {
     if (Row == nullptr)
         return ERROR_INVALID_PARAMETER;
-    return brisvale::platform::statusOf([&] { return brisvale::platform::entry2(Row); });
+    return brisvale::platform::guardedCall([&] { return brisvale::platform::entry2(Row); });
 }
 
 extern "C" void FreeMibTable(PVOID Memory)
@@ -134,4 +155,12 @@ extern "C" void FreeMibTable(PVOID Memory)
         }
     }
     std::free(freed);
+}
+
+DWORD GetIfTableCounters(const MIB_IFROW* Rows, ULONG Count, TIfCounters* Counters) noexcept
+{
+    if (Count > 0 && (Rows == nullptr || Counters == nullptr))
+        return ERROR_INVALID_PARAMETER;
+    return brisvale::platform::guardedCall(
+        [&] { return brisvale::platform::tableCounters(Rows, Count, Counters); });
 }

@@ -1,4 +1,8 @@
 #include "Console.h"
 
+namespace brisvale::cli {
+
 // A program of a POSIX system writes to the terminal it was started from already.
-void UseStartingConsole() {}
+void useStartingConsole() {}
+
+}  // namespace brisvale::cli

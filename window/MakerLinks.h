@@ -1,5 +1,5 @@
 #pragma once
-// The maker's addresses shown on the About page, kept in one place.
+// The maker's web and mail addresses, the About page's links, kept in one place.
 
 // The home page of the layout, replaced at start-up by the Chinese-language one.
 inline constexpr char HomePageAddress[] = "https://brisvale.example/";

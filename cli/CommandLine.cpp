@@ -4,12 +4,14 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
-QString ProgramVersion()
+namespace brisvale::cli {
+
+QString programVersion()
 {
     return QStringLiteral(BRISVALE_VERSION);
 }
 
-TCommandLine ParseCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& err)
+CommandLine parseCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -33,7 +35,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments, QTextStream& out, QT
 
     const QString program = arguments.isEmpty() ? QStringLiteral("brisvale")
                                                 : QFileInfo(arguments.constFirst()).fileName();
-    TCommandLine commandLine;
+    CommandLine commandLine;
     QString mistake;
     if (!parser.parse(arguments))
         mistake = parser.errorText();
@@ -48,19 +50,21 @@ TCommandLine ParseCommandLine(const QStringList& arguments, QTextStream& out, QT
         err << program << ": " << mistake << "\n"
             << "Try '" << program << " --help' for more information.\n";
         err.flush();
-        commandLine.ExitStatus = CommandLineMistake;
+        commandLine.exitStatus = CommandLineMistake;
     } else if (parser.isSet(help)) {
         out << parser.helpText();
         out.flush();
-        commandLine.ExitStatus = 0;
+        commandLine.exitStatus = 0;
     } else if (parser.isSet(version)) {
-        out << "Brisvale " << ProgramVersion() << "\n";
+        out << "Brisvale " << programVersion() << "\n";
         out.flush();
-        commandLine.ExitStatus = 0;
+        commandLine.exitStatus = 0;
     } else {
-        commandLine.History = parser.isSet(history);
-        commandLine.Adapters = parser.isSet(adapters);
-        commandLine.Json = parser.isSet(json);
+        commandLine.history = parser.isSet(history);
+        commandLine.adapters = parser.isSet(adapters);
+        commandLine.json = parser.isSet(json);
     }
     return commandLine;
 }
+
+}  // namespace brisvale::cli

@@ -1,4 +1,4 @@
-#include "IfRows.h"
+#include "RowsFromLinks.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+namespace brisvale::cli {
+
 namespace {
 
 // A standard handle the program was given: a file, a pipe or a console.
@@ -16,7 +18,7 @@ bool given(DWORD which)
 
 }  // namespace
 
-void UseStartingConsole()
+void useStartingConsole()
 {
     const bool out = given(STD_OUTPUT_HANDLE);
     const bool err = given(STD_ERROR_HANDLE);
@@ -30,3 +32,5 @@ void UseStartingConsole()
     if (!err && std::freopen("CONOUT$", "w", stderr) != nullptr)
         std::setvbuf(stderr, nullptr, _IONBF, 0);
 }
+
+}  // namespace brisvale::cli

@@ -8,7 +8,7 @@
 #include <linux/if.h>
 #include <linux/if_arp.h>
 
-#include "IfRow2.h"
+#include "WideRowsFromLinks.h"
 #include "LinkDetails.h"
 
 namespace brisvale::platform {
@@ -44,7 +44,7 @@ LinkInfo ethernetLink()
     return link;
 }
 
-TEST(IfRow2, EveryFieldComesFromTheLinkWhole)
+TEST(WideRowsFromLinks, EveryFieldComesFromTheLinkWhole)
 {
     const LinkInfo link = ethernetLink();
     LinkDetails details;
@@ -87,7 +87,7 @@ TEST(IfRow2, EveryFieldComesFromTheLinkWhole)
     EXPECT_EQ(row.InterfaceGuid.Data1, 0u);
 }
 
-TEST(IfRow2, StatusFollowsTheOperationalStateOrTheFlags)
+TEST(WideRowsFromLinks, StatusFollowsTheOperationalStateOrTheFlags)
 {
     struct Case {
         std::optional<std::uint8_t> operState;
@@ -118,7 +118,7 @@ TEST(IfRow2, StatusFollowsTheOperationalStateOrTheFlags)
     }
 }
 
-TEST(IfRow2, AddressLongerThanTheDumpCarriesIsCutToItsFirstBytes)
+TEST(WideRowsFromLinks, AddressLongerThanTheDumpCarriesIsCutToItsFirstBytes)
 {
     LinkInfo link = ethernetLink();
     link.type = ARPHRD_INFINIBAND;
@@ -139,7 +139,7 @@ public:
     std::uint64_t mbps;
 };
 
-TEST(IfRow2, DetailsKeepTheWholeSpeedBesideTheThirtyTwoBitOne)
+TEST(WideRowsFromLinks, DetailsKeepTheWholeSpeedBesideTheThirtyTwoBitOne)
 {
     const std::pair<std::uint64_t, std::uint64_t> cases[] = {
         {1000, 1'000'000'000},

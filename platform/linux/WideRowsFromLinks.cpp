@@ -1,4 +1,4 @@
-#include "IfRow2.h"
+#include "WideRowsFromLinks.h"
 
 #include <algorithm>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include <linux/if_addr.h>
 #include <linux/if_arp.h>
 
-#include "IfRows.h"
+#include "RowsFromLinks.h"
 #include "LinkDetails.h"
 
 namespace brisvale::platform {
@@ -34,7 +34,7 @@ std::string ipv4Text(std::uint32_t address)
     return text;
 }
 
-TEST(IfRows, SpeedIsMegabitsTimesAMillionSaturating)
+TEST(RowsFromLinks, SpeedIsMegabitsTimesAMillionSaturating)
 {
     const std::pair<std::uint64_t, DWORD> cases[] = {
         {0, 0},
@@ -49,7 +49,7 @@ TEST(IfRows, SpeedIsMegabitsTimesAMillionSaturating)
         EXPECT_EQ(speedFromMbps(mbps), bits) << mbps;
 }
 
-TEST(IfRows, InterfaceTypeFollowsTheLinkType)
+TEST(RowsFromLinks, InterfaceTypeFollowsTheLinkType)
 {
     struct Case {
         std::uint16_t linkType;
@@ -72,7 +72,7 @@ TEST(IfRows, InterfaceTypeFollowsTheLinkType)
         EXPECT_EQ(interfaceType(c.linkType, c.wireless), c.type) << c.linkType;
 }
 
-TEST(IfRows, DescriptionNamesTheHardwareElseTheKind)
+TEST(RowsFromLinks, DescriptionNamesTheHardwareElseTheKind)
 {
     struct Case {
         HardwareName hardware;
@@ -103,7 +103,7 @@ TEST(IfRows, DescriptionNamesTheHardwareElseTheKind)
         EXPECT_EQ(describeLink(c.hardware, c.name, c.kind, c.linkType), c.text);
 }
 
-TEST(IfRows, ALongDescriptionIsCutBeforeTheNameOnACharacterBoundary)
+TEST(RowsFromLinks, ALongDescriptionIsCutBeforeTheNameOnACharacterBoundary)
 {
     for (const std::string unit : {"x", "\xC3\xA9", "\xE2\x82\xAC"}) {  // 1, 2 and 3 bytes
         std::string vendor;
@@ -142,7 +142,7 @@ LinkInfo sampleLink()
     return link;
 }
 
-TEST(IfRows, RowCarriesTheLinkWithCountersCutToTheirLow32Bits)
+TEST(RowsFromLinks, RowCarriesTheLinkWithCountersCutToTheirLow32Bits)
 {
     MIB_IFROW row;
     std::memset(&row, 0xAB, sizeof row);
@@ -180,7 +180,7 @@ TEST(IfRows, RowCarriesTheLinkWithCountersCutToTheirLow32Bits)
 // The statistics dump's entries against the kept links, whose interfaces are 1, 4, 9 (kept in
 // that order unless a case says otherwise). Each entry's counters carry its index times 1,000 as
 // received bytes, so that a counter written to the wrong link shows.
-TEST(IfRows, CountersMatchTheirLinksOnlyWhenTheEntriesAreTheLinksInterfaces)
+TEST(RowsFromLinks, CountersMatchTheirLinksOnlyWhenTheEntriesAreTheLinksInterfaces)
 {
     struct Case {
         const char* what;
@@ -241,7 +241,7 @@ TEST(IfRows, CountersMatchTheirLinksOnlyWhenTheEntriesAreTheLinksInterfaces)
     }
 }
 
-TEST(IfRows, NameBecomesUtf16AndLongAddressesAreCut)
+TEST(RowsFromLinks, NameBecomesUtf16AndLongAddressesAreCut)
 {
     LinkInfo link = sampleLink();
     link.name = "w\xC3\xA4n\xF0\x9F\x98\x80\xFFx";  // ä, an emoji, a stray byte
@@ -255,7 +255,7 @@ TEST(IfRows, NameBecomesUtf16AndLongAddressesAreCut)
     EXPECT_EQ(row.dwDescrLen, 1u);
 }
 
-TEST(IfRows, StatusesFollowFlagsAndOperationalState)
+TEST(RowsFromLinks, StatusesFollowFlagsAndOperationalState)
 {
     struct Case {
         unsigned flags;
@@ -285,7 +285,7 @@ TEST(IfRows, StatusesFollowFlagsAndOperationalState)
     }
 }
 
-TEST(IfRows, AddressRowHasTheMaskOfItsPrefix)
+TEST(RowsFromLinks, AddressRowHasTheMaskOfItsPrefix)
 {
     const std::pair<std::uint8_t, const char*> cases[] = {
         {0, "0.0.0.0"},        {8, "255.0.0.0"},        {20, "255.255.240.0"},
@@ -303,7 +303,7 @@ TEST(IfRows, AddressRowHasTheMaskOfItsPrefix)
     }
 }
 
-TEST(IfRows, AddressRowMarksPrimaryAddressesAndCarriesTheBroadcast)
+TEST(RowsFromLinks, AddressRowMarksPrimaryAddressesAndCarriesTheBroadcast)
 {
     AddrInfo primary;
     primary.address = ipv4("192.168.1.20");
@@ -324,7 +324,7 @@ TEST(IfRows, AddressRowMarksPrimaryAddressesAndCarriesTheBroadcast)
 
 // Ascending as a.b.c.d, which is not the order of the stored values: 10.0.0.200 is stored as
 // 0xC800000A, 192.168.1.20 as 0x1401A8C0.
-TEST(IfRows, AddressesSortByTheirDottedValue)
+TEST(RowsFromLinks, AddressesSortByTheirDottedValue)
 {
     std::vector<AddrInfo> addresses;
     for (const auto& [text, index] :

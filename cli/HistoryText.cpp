@@ -1,0 +1,104 @@
+#include "HistoryText.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Text.h"
+#include "TrafficUnit.h"
+
+namespace brisvale::cli {
+
+using history::AdapterTables;
+using history::PeriodRow;
+
+namespace {
+
+constexpr std::size_t PeriodWidth = 10;
+constexpr std::size_t AmountWidth = 14;
+
+std::string padRight(const std::string& text, std::size_t width)
+{
+    const std::size_t used = columns(text);
+    return used >= width ? text : text + std::string(width - used, ' ');
+}
+
+std::string padLeft(const std::string& text, std::size_t width)
+{
+    const std::size_t used = columns(text);
+    return used >= width ? text : std::string(width - used, ' ') + text;
+}
+
+void appendTable(std::string& out, const char* periodCaption, const std::vector<PeriodRow>& rows,
+                 const TFormatSettings& settings)
+{
+    out += padRight(periodCaption, PeriodWidth) + padLeft("下载", AmountWidth) +
+           padLeft("上传", AmountWidth) + padLeft("合计", AmountWidth) + '\n';
+    for (const PeriodRow& row : rows)
+        out += padRight(row.period, PeriodWidth) +
+               padLeft(FormatBytes(row.bytes.rx, settings), AmountWidth) +
+               padLeft(FormatBytes(row.bytes.tx, settings), AmountWidth) +
+               padLeft(FormatBytes(row.bytes.total(), settings), AmountWidth) + '\n';
+}
+
+void appendRows(std::string& out, const char* periodKey, const std::vector<PeriodRow>& rows)
+{
+    out += '[';
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        out += i == 0 ? "" : ", ";
+        out += "{\"";
+        out += periodKey;
+        out += "\": " + jsonString(rows[i].period) +
+               ", \"rx_bytes\": " + std::to_string(rows[i].bytes.rx) +
+               ", \"tx_bytes\": " + std::to_string(rows[i].bytes.tx) + '}';
+    }
+    out += ']';
+}
+
+}  // namespace
+
+std::string historyText(const std::vector<AdapterTables>& adapters, const std::string& message,
+                        const TFormatSettings& settings)
+{
+    std::string out;
+    if (!message.empty())
+        out += terminalSafe(message) + '\n';
+    for (const AdapterTables& adapter : adapters) {
+        out += out.empty() ? "" : "\n";
+        out += terminalSafe(adapter.adapter.name) + "  " +
+               (adapter.adapter.mac.empty() ? "-" : terminalSafe(adapter.adapter.mac));
+        if (!adapter.description.empty())
+            out += "  " + terminalSafe(adapter.description);
+        out += '\n';
+        out += "本月 " + adapter.month + "  下载 " + FormatBytes(adapter.monthTotal.rx, settings) +
+               "  上传 " + FormatBytes(adapter.monthTotal.tx, settings) + "  合计 " +
+               FormatBytes(adapter.monthTotal.total(), settings) + "\n\n";
+        appendTable(out, "日期", adapter.days, settings);
+        out += '\n';
+        appendTable(out, "月份", adapter.months, settings);
+    }
+    return out;
+}
+
+std::string historyJson(const std::vector<AdapterTables>& adapters, const std::string& message)
+{
+    std::string out = "{\"message\": " + jsonString(message) + ", \"adapters\": [";
+    for (std::size_t i = 0; i < adapters.size(); ++i) {
+        const AdapterTables& adapter = adapters[i];
+        out += i == 0 ? "\n" : ",\n";
+        out += "  {\"name\": " + jsonString(adapter.adapter.name) +
+               ", \"mac\": " + jsonString(adapter.adapter.mac) +
+               ", \"description\": " + jsonString(adapter.description) +
+               ", \"month\": " + jsonString(adapter.month) +
+               ", \"month_rx_bytes\": " + std::to_string(adapter.monthTotal.rx) +
+               ", \"month_tx_bytes\": " + std::to_string(adapter.monthTotal.tx) +
+               ",\n   \"days\": ";
+        appendRows(out, "day", adapter.days);
+        out += ",\n   \"months\": ";
+        appendRows(out, "month", adapter.months);
+        out += '}';
+    }
+    out += adapters.empty() ? "]}\n" : "\n]}\n";
+    return out;
+}
+
+}  // namespace brisvale::cli

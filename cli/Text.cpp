@@ -1,0 +1,124 @@
+#include "Text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace brisvale::cli {
+
+namespace {
+
+// Length of the valid UTF-8 sequence at the start of the text, 0 when there is none.
+std::size_t utf8Sequence(std::string_view text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    char32_t c = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        c = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        c = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size())
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    }
+    const bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
+    if (overlong || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
+        return 0;
+    return length;
+}
+
+void appendEscape(std::string& out, unsigned char byte)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    out += "\\x";
+    out += Hex[byte >> 4];
+    out += Hex[byte & 0x0F];
+}
+
+}  // namespace
+
+// Terminal columns of UTF-8 text: the CJK captions take two each.
+std::size_t columns(std::string_view text)
+{
+    std::size_t width = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80)
+            width += c >= 0xE0 ? 2 : 1;
+    return width;
+}
+
+std::string jsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const std::size_t length = utf8Sequence(text, i);
+            out += length == 0 ? std::string("\xEF\xBF\xBD") : text.substr(i, length);
+            i += length == 0 ? 1 : length;
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+        ++i;
+    }
+    return out + '"';
+}
+
+std::string terminalSafe(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = c < 0x80 ? 1 : utf8Sequence(utf8, i);
+        const std::size_t step = std::max<std::size_t>(length, 1);
+        // U+0080..U+009F are C1 controls, which some terminals obey as ESC sequences.
+        const bool c1 = c == 0xC2 && length == 2 && static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c < 0x20 || c == 0x7F || length == 0 || c1)
+            for (std::size_t k = 0; k < step; ++k)
+                appendEscape(out, static_cast<unsigned char>(utf8[i + k]));
+        else
+            out.append(utf8.substr(i, length));
+        i += step;
+    }
+    return out;
+}
+
+bool writeOut(std::string_view text, std::FILE* out, std::FILE* err, const char* what)
+{
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (written && std::fflush(out) == 0 && !std::ferror(out))
+        return true;
+    const int error = errno;
+    std::fprintf(err, "brisvale: cannot write %s%s%s\n", what, error != 0 ? ": " : "",
+                 error != 0 ? std::strerror(error) : "");
+    return false;
+}
+
+}  // namespace brisvale::cli

@@ -1,0 +1,141 @@
+// The IP helper calls on Linux, answered from the kernel's rtnetlink dumps through the thread's
+// reading (ThreadReading.h).
+//
+// The rows are written straight into the caller's table: kept, they would be a second copy of
+// it, and at a few thousand interfaces that is megabytes for text fields that are mostly zeros.
+// Buffers and the dump socket are kept: a steady snapshot allocates nothing of size.
+//
+// A snapshot asks twice: once for the size, then with a buffer of that size. The size call's
+// reading answers the fill call that follows, as the reading policy permits. The address table's
+// rows hold nothing that changes unannounced, so while there is a watch its records answer every
+// call until the watch announces a change of them: a burst of snapshots, one per new interface,
+// costs one dump rather than one each.
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "IPHLPAPI.h"
+#include "RowsFromLinks.h"
+#include "ThreadReading.h"
+
+namespace brisvale::platform {
+
+namespace {
+
+template <typename Row>
+std::optional<ULONG> tableBytes(std::size_t rows)
+{
+    constexpr std::size_t Header = sizeof(DWORD);
+    constexpr std::size_t Limit = std::numeric_limits<ULONG>::max();
+    if (rows > (Limit - Header) / sizeof(Row))
+        return std::nullopt;
+    return static_cast<ULONG>(Header + rows * sizeof(Row));
+}
+
+// Rows are copied in byte by byte: the caller's buffer need not be aligned for them.
+template <typename Row>
+void writeRow(void* table, std::size_t i, const Row& row)
+{
+    std::memcpy(static_cast<std::byte*>(table) + sizeof(DWORD) + i * sizeof(Row), &row, sizeof row);
+}
+
+void writeCount(void* table, std::size_t count)
+{
+    const auto entries = static_cast<DWORD>(count);
+    std::memcpy(table, &entries, sizeof entries);
+}
+
+// The row of the link at the position, written into the table's row i: in place when the
+// table is aligned for its rows, as a snapshot's buffer is, rather than made apart and copied.
+void writeIfRow(const KeptInterfaces& kept, std::size_t position, void* table, std::size_t i)
+{
+    const LinkInfo& link = kept.links.links[position];
+    const LinkDetails& details = *kept.details[position];
+    void* const place = static_cast<std::byte*>(table) + sizeof(DWORD) + i * sizeof(MIB_IFROW);
+    if (reinterpret_cast<std::uintptr_t>(place) % alignof(MIB_IFROW) == 0) {
+        fillIfRow(link, details, *static_cast<MIB_IFROW*>(place));
+        return;
+    }
+    MIB_IFROW row;
+    fillIfRow(link, details, row);
+    writeRow(table, i, row);
+}
+
+DWORD interfaceTable(PMIB_IFTABLE table, PULONG size, BOOL order)
+{
+    // A fill call that finds the size call's reading is answered from it, in the namespace that
+    // call found the thread in: looking again would cost the kernel as much as the counters.
+    ThreadState* const current = &threadState(false);
+    ThreadState& state = table != nullptr && current->policy.keptForFill(ReadingClock::now())
+                             ? *current
+                             : threadState();
+    KeptInterfaces& kept = state.interfaces;
+    if (!readInterfaces(state, table != nullptr))
+        return ERROR_GEN_FAILURE;
+
+    const std::size_t count = kept.links.links.size();
+    const auto needed = tableBytes<MIB_IFROW>(count);
+    if (!needed)
+        return ERROR_GEN_FAILURE;
+    if (table == nullptr || *size < *needed) {
+        // Kept with the time it was read: answering "too small" does not make it fresher.
+        state.policy.keepForFill();
+        *size = *needed;
+        return ERROR_INSUFFICIENT_BUFFER;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        writeIfRow(kept, order ? kept.byIndex[i] : i, table, i);
+    writeCount(table, count);
+    return NO_ERROR;
+}
+
+DWORD addressTable(PMIB_IPADDRTABLE table, PULONG size, BOOL)
+{
+    ThreadState& state = threadState();
+    state.policy.heard(state.noteChanges());
+    if (!state.addresses) {
+        if (!state.channel.dump(DumpRequest::IPv4Addresses, state.addressParser))
+            return ERROR_GEN_FAILURE;
+        // Sorted once when read, not once per call that they answer: an unordered call may get
+        // its rows in any order.
+        std::vector<AddrInfo> records = state.addressParser.addresses;
+        sortByAddress(records);
+        state.addresses = std::move(records);
+    }
+    const std::vector<AddrInfo>& records = *state.addresses;
+    const auto needed = tableBytes<MIB_IPADDRROW>(records.size());
+    if (!needed)
+        return ERROR_GEN_FAILURE;
+    if (table == nullptr || *size < *needed) {
+        *size = *needed;
+        return ERROR_INSUFFICIENT_BUFFER;
+    }
+    for (std::size_t i = 0; i < records.size(); ++i)
+        writeRow(table, i, makeAddrRow(records[i]));
+    writeCount(table, records.size());
+    return NO_ERROR;
+}
+
+}  // namespace
+
+}  // namespace brisvale::platform
+
+extern "C" DWORD GetIfTable(PMIB_IFTABLE pIfTable, PULONG pdwSize, BOOL bOrder)
+{
+    if (pdwSize == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    return brisvale::platform::guardedCall(
+        [&] { return brisvale::platform::interfaceTable(pIfTable, pdwSize, bOrder); });
+}
+
+extern "C" DWORD GetIpAddrTable(PMIB_IPADDRTABLE pIpAddrTable, PULONG pdwSize, BOOL bOrder)
+{
+    if (pdwSize == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    return brisvale::platform::guardedCall(
+        [&] { return brisvale::platform::addressTable(pIpAddrTable, pdwSize, bOrder); });
+}
