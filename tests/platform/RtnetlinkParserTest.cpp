@@ -160,21 +160,32 @@ TEST(RtnetlinkParser, DoneMayShareADatagramAndNothingMayFollowIt)
     EXPECT_EQ(parser.links.size(), 1u);
 }
 
-TEST(RtnetlinkParser, AMessageWithOnlyItsHeaderGivesARowOfDefaults)
+// Each message is a row of its own: what one message lacks is not taken from the one before it.
+TEST(RtnetlinkParser, AMessageWithOnlyItsHeaderTakesNothingFromTheMessageBeforeIt)
 {
-    NetlinkBuilder b = bareLink(9);
+    LinkFields full = fields(4, "veth0", "veth");
+    full.mtu = 9000;
+    NetlinkBuilder b;
+    addLink(b, full);
+    ifinfomsg ifi{};
+    ifi.ifi_index = 9;
+    ifi.ifi_type = ARPHRD_ETHER;
+    b.message(RTM_NEWLINK, Seq, Port).header(ifi);
+
     auto parser = linkParser();
     ASSERT_EQ(parser.feed(b.span()), DumpProgress::More);
-    ASSERT_EQ(parser.links.size(), 1u);
-    const LinkInfo& link = parser.links[0];
-    EXPECT_EQ(link.index, 9u);
-    EXPECT_EQ(link.name, "");
-    EXPECT_EQ(link.kind, "");
-    EXPECT_EQ(link.mtu, 0u);
-    EXPECT_FALSE(link.operState.has_value());
-    EXPECT_EQ(link.addressLength, 0u);
-    EXPECT_EQ(link.counters.rxBytes, 0u);
-    EXPECT_EQ(link.counters.txPackets, 0u);
+    ASSERT_EQ(parser.links.size(), 2u);
+    EXPECT_EQ(parser.links[0].name, "veth0");
+    EXPECT_EQ(parser.links[0].mtu, 9000u);
+    const LinkInfo& bare = parser.links[1];
+    EXPECT_EQ(bare.index, 9u);
+    EXPECT_EQ(bare.name, "");
+    EXPECT_EQ(bare.kind, "");
+    EXPECT_EQ(bare.mtu, 0u);
+    EXPECT_FALSE(bare.operState.has_value());
+    EXPECT_EQ(bare.addressLength, 0u);
+    EXPECT_EQ(bare.counters.rxBytes, 0u);
+    EXPECT_EQ(bare.counters.txPackets, 0u);
 }
 
 // The 64-bit counters are preferred; the 32-bit ones stand in when those are absent or short.

@@ -139,19 +139,26 @@ public:
     std::uint64_t mbps;
 };
 
+// Around the 32-bit edge and past it: the whole speed is never made from the cut one.
 TEST(WideRowsFromLinks, DetailsKeepTheWholeSpeedBesideTheThirtyTwoBitOne)
 {
-    const std::pair<std::uint64_t, std::uint64_t> cases[] = {
-        {1000, 1'000'000'000},
-        {10'000, 10'000'000'000},
-        {400'000, 400'000'000'000},
-        {~std::uint64_t{0}, ~std::uint64_t{0}},
+    struct Case {
+        std::uint64_t mbps;
+        std::uint64_t bitsPerSecond;
+        DWORD speed;
     };
-    for (const auto& [mbps, bits] : cases) {
-        LinkDetailCache cache(std::make_unique<FixedSpeed>(mbps));
+    const Case cases[] = {
+        {4294, 4'294'000'000, 4'294'000'000},
+        {4295, 4'295'000'000, 4'294'967'295},
+        {10'000, 10'000'000'000, 4'294'967'295},
+        {400'000, 400'000'000'000, 4'294'967'295},
+        {~std::uint64_t{0}, ~std::uint64_t{0}, 4'294'967'295},
+    };
+    for (const Case& c : cases) {
+        LinkDetailCache cache(std::make_unique<FixedSpeed>(c.mbps));
         const LinkDetails& details = cache.lookup(ethernetLink());
-        EXPECT_EQ(details.bitsPerSecond, bits) << mbps;
-        EXPECT_EQ(details.speed, speedFromMbps(mbps)) << mbps;
+        EXPECT_EQ(details.bitsPerSecond, c.bitsPerSecond) << c.mbps;
+        EXPECT_EQ(details.speed, c.speed) << c.mbps;
     }
 }
 

@@ -26,12 +26,25 @@ protected:
     int ticks = 0;
 };
 
-TEST_F(TimerTest, StartsDisabledWithItsInterval)
+// A fresh timer is off, and once on ticks after its default second: one that started on would run
+// its handler before the form is ready for it, one without an interval would never tick.
+TEST(TimerDefaults, AFreshTimerIsOffAndOnceOnTicksAfterASecond)
 {
     TTimer fresh;
-    EXPECT_FALSE(fresh.Enabled());
-    EXPECT_EQ(fresh.Interval(), 1000);
-    EXPECT_EQ(timer.Interval(), IntervalMs);
+    qint64 firstTick = -1;
+    QElapsedTimer sinceEnabled;
+    fresh.OnTimer = [&](QObject*) {
+        if (firstTick < 0)
+            firstTick = sinceEnabled.isValid() ? sinceEnabled.elapsed() : 0;
+    };
+    QTest::qWait(5 * IntervalMs);
+    EXPECT_EQ(firstTick, -1) << "ticked before it was enabled";
+
+    sinceEnabled.start();
+    fresh.SetEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return firstTick >= 0; }));
+    // Late is possible on a busy machine, early is not.
+    EXPECT_GE(firstTick, 950);
 }
 
 TEST_F(TimerTest, TicksOnlyWhileEnabled)

@@ -82,13 +82,24 @@ TEST_F(URLLabelTest, LooksLikeALink)
     EXPECT_EQ(label.Target(), QStringLiteral("mailto:maker@example.org"));
 }
 
-TEST(URLLabelOpener, SetOpenerReturnsTheOneItReplaces)
+// Tests put back the opener they replaced; a click after that must reach it again, not the
+// replacement (which may capture what no longer exists) nor nothing.
+TEST_F(URLLabelTest, PuttingBackTheReplacedOpenerSendsClicksToItAgain)
 {
-    const UrlOpener original = TRzURLLabel::SetOpener([](const QUrl&) { return true; });
-    EXPECT_TRUE(original);
-    const UrlOpener mine = TRzURLLabel::SetOpener(original);
-    ASSERT_TRUE(mine);
-    EXPECT_TRUE(mine(QUrl()));
+    EXPECT_TRUE(previous) << "the desktop's opener is there from the start";
+    int replacementCalls = 0;
+    const UrlOpener replaced = TRzURLLabel::SetOpener([&](const QUrl&) {
+        ++replacementCalls;
+        return true;
+    });
+    click();
+    EXPECT_EQ(replacementCalls, 1);
+    EXPECT_TRUE(opened.empty());
+
+    TRzURLLabel::SetOpener(replaced);
+    click();
+    EXPECT_EQ(replacementCalls, 1);
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 }  // namespace

@@ -109,24 +109,39 @@ INSTANTIATE_TEST_SUITE_P(
                       QuantityCase{FormatBitRate, 0xFFFF'FFFF'FFFF'FFFFu, "18,446,744.07 Tbps"}),
     valueName);
 
-TEST(QuantityText, UsesTheRegionalSeparators)
+// The separators come from the settings handed in, else from the ones installed when the text is
+// made: each format, both ways.
+TEST(QuantityText, UsesTheRegionalSeparatorsHandedInOrInstalled)
 {
-    EXPECT_EQ(FormatBytes(1000, german), "1.000,00 B");
-    EXPECT_EQ(FormatBytes((1u << 20) - 1, german), "1.024,00 KB");
-    EXPECT_EQ(FormatBitRate(1005, german), "1,01 Kbps");
+    struct Case {
+        std::function<std::string(std::uint64_t, const TFormatSettings&)> handedIn;
+        std::function<std::string(std::uint64_t)> installed;
+        std::uint64_t value;
+        const char* text;
+    };
+    const auto bytes = [](std::uint64_t value) { return FormatBytes(value); };
+    const auto bitRate = [](std::uint64_t value) { return FormatBitRate(value); };
+    const Case cases[] = {
+        {FormatBytes, bytes, 1000, "1.000,00 B"},
+        {FormatBytes, bytes, (1u << 20) - 1, "1.024,00 KB"},
+        {FormatBitRate, bitRate, 1005, "1,01 Kbps"},
+    };
+    struct Restore {
+        TFormatSettings saved = FormatSettings();
+        ~Restore() { FormatSettings() = saved; }
+    } restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        FormatSettings() = english;
+        EXPECT_EQ(c.handedIn(c.value, german), c.text);
+        FormatSettings() = german;
+        EXPECT_EQ(c.installed(c.value), c.text);
+    }
 
     const TFormatSettings wide{"\xE2\x80\xAF", "\xD9\xAB"};  // multi-byte separators
     EXPECT_EQ(FormatBytes(1023, wide), "1\xE2\x80\xAF"
                                        "023\xD9\xAB"
                                        "00 B");
-}
-
-TEST(QuantityText, DefaultSettingsAreTheOnesInstalled)
-{
-    const TFormatSettings saved = FormatSettings();
-    FormatSettings() = german;
-    EXPECT_EQ(FormatBytes(1000), "1.000,00 B");
-    FormatSettings() = saved;
 }
 
 }  // namespace

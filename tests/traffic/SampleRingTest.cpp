@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <deque>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "SampleRing.h"
 
@@ -55,13 +57,16 @@ void expectSame(const TSampleRing& ring, const ReferenceRing& reference, int ste
 }
 
 // Long idle stretches, bursts of traffic, gaps, lone samples and clears, in runs long enough to
-// wrap the ring several times and to let the figures of a burst leave it again.
+// wrap the ring several times and to let the figures of a burst leave it again. The graph holds a
+// copy of the ring it shows: a copy taken after each run, in whichever of its two forms the ring
+// then keeps its figures, must go on showing that run's slots however the ring goes on.
 TEST(SampleRing, ShowsEverySlotAsFilledWhateverTheMixOfIdleAndBusyCycles)
 {
     for (unsigned seed : {1u, 2u, 3u, 4u}) {
         std::mt19937 random(seed);
         TSampleRing ring;
         ReferenceRing reference;
+        std::vector<std::pair<TSampleRing, ReferenceRing>> copies;
         int step = 0;
         for (int run = 0; run < 60; ++run) {
             const int kind = static_cast<int>(random() % 7);
@@ -98,6 +103,13 @@ TEST(SampleRing, ShowsEverySlotAsFilledWhateverTheMixOfIdleAndBusyCycles)
                 reference.Take(0, 0xFFFFFFFFu);
             }
             expectSame(ring, reference, step);
+            if (testing::Test::HasFatalFailure())
+                return;
+            copies.emplace_back(ring, reference);
+        }
+        for (std::size_t run = 0; run < copies.size(); ++run) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", copy after run " << run);
+            expectSame(copies[run].first, copies[run].second, step);
             if (testing::Test::HasFatalFailure())
                 return;
         }
@@ -152,21 +164,6 @@ TEST(SampleRing, KeepsAFewFiguresInLittleRoom)
         }
         EXPECT_EQ(ring.Back(0).In, 1500u) << test.name;
     }
-}
-
-// The graph holds a copy of the ring it shows; the copy must not change with the record's.
-TEST(SampleRing, ACopyKeepsItsOwnFigures)
-{
-    TSampleRing ring;
-    ring.Advance();
-    ring.Take(7, 8);
-    const TSampleRing copy = ring;
-    ring.Clear();
-    ring.Advance();
-    ring.Take(1, 2);
-    ASSERT_EQ(copy.Size(), 1u);
-    EXPECT_EQ(copy.Back(0).In, 7u);
-    EXPECT_EQ(copy.Back(0).Out, 8u);
 }
 
 }  // namespace
