@@ -35,18 +35,24 @@ std::uint64_t counterDifference(std::uint64_t last, std::uint64_t now, bool wide
                                 std::uint64_t speed,
                                 std::optional<std::chrono::milliseconds> elapsed)
 {
-    if (wide)
-        return now >= last ? now - last : now;
-    last &= 0xFFFF'FFFF;
-    now &= 0xFFFF'FFFF;
+    if (!wide) {
+        last &= 0xFFFF'FFFF;
+        now &= 0xFFFF'FFFF;
+    }
     if (now >= last)
         return now - last;
-    const std::uint64_t wrapped = (std::uint64_t{1} << 32) - last + now;
     const auto ms = static_cast<std::uint64_t>(
         std::max<std::int64_t>(elapsed.value_or(std::chrono::seconds(1)).count(), 1000));
     const std::uint64_t perSecond =
         speed != 0 ? saturatedProduct(speed / 8, SpeedMargin) : UnknownSpeedBytesPerSecond;
     const std::uint64_t ceiling = saturatedProduct(perSecond, ms) / 1000;
+    if (wide) {
+        // A counter that started again cannot have counted more than the link carried since;
+        // a higher reading is the same counter gone back a little (drivers that sum per-queue
+        // counters do so after a reconfiguration), and nothing passed.
+        return now <= ceiling ? now : 0;
+    }
+    const std::uint64_t wrapped = (std::uint64_t{1} << 32) - last + now;
     return wrapped > ceiling ? now : wrapped;
 }
 

@@ -69,12 +69,15 @@ struct InterfaceReading {
     bool operator==(const InterfaceReading&) const = default;
 };
 
-// The bytes a counter passed from one reading to the next.
+// The bytes a counter passed from one reading to the next. What the link could have carried in
+// the time between is its speed over that time, twice over, for at least one second (without a
+// speed, 2 GiB a second): the ceiling.
 // - 64-bit counters (both readings wide): one below the last reading has started again (the
-//   device was made anew, its driver reloaded): the new reading is what it counted since.
+//   device was made anew, its driver reloaded) when the new reading is within the ceiling: it is
+//   what the counter counted since. Above the ceiling it is the same counter gone back a little,
+//   and nothing is counted; the new reading is the base of the next difference all the same.
 // - 32-bit counters: the difference modulo 2^32, as the counter wraps, unless that is more than
-//   the link could have carried in the time between (its speed over the time, twice over, at
-//   least one second; without a speed, 2 GiB a second): then it started again as well.
+//   the ceiling: then it started again, and the new reading is what it counted since.
 // `elapsed` is none when the time of the last reading is not known (taken as one second).
 std::uint64_t counterDifference(std::uint64_t last, std::uint64_t now, bool wide,
                                 std::uint64_t speed,

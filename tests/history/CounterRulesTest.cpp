@@ -19,7 +19,7 @@ using std::chrono::seconds;
 
 constexpr std::uint64_t Wrap = std::uint64_t{1} << 32;
 
-TEST(CounterRulesTest, ACounterThatGoesBackStartedAgainUnlessA32BitWrapFitsTheLink)
+TEST(CounterRulesTest, ACounterThatGoesBackStartedAgainWhenTheLinkCouldHaveCarriedIt)
 {
     struct Case {
         const char* name;
@@ -36,6 +36,18 @@ TEST(CounterRulesTest, ACounterThatGoesBackStartedAgainUnlessA32BitWrapFitsTheLi
         {"64-bit, past 2^32", Wrap - 10, Wrap + 10, true, 0, seconds(1), 20},
         {"64-bit, back: started again", 5'000'000'000, 700, true, 0, seconds(1), 700},
         {"64-bit, back by one", 1001, 1000, true, 100 * Gbit, seconds(60), 1000},
+        // Drivers that sum per-queue counters go back a little after a reconfiguration: 10 GB
+        // then 9.99 GB is no restart that counted 9.99 GB in a second.
+        {"64-bit, back a little: nothing passed", 10'000'000'000, 9'990'000'000, true, 0,
+         seconds(1), 0},
+        {"64-bit, back a little, time of the last reading unknown", 10'000'000'000, 9'990'000'000,
+         true, 0, std::nullopt, 0},
+        {"64-bit, started again within what 10 Gbit/s carry in a second", 10'000'000'000,
+         2'500'000'000, true, 10 * Gbit, seconds(1), 2'500'000'000},
+        {"64-bit, just above it: nothing passed", 10'000'000'000, 2'500'000'001, true, 10 * Gbit,
+         seconds(1), 0},
+        {"64-bit, back a little after an hour: a restart fits the link", 10'000'000'000,
+         9'990'000'000, true, 0, seconds(3600), 9'990'000'000},
         {"32-bit, onwards", 1000, 5000, false, 0, seconds(1), 4000},
         {"32-bit, high bits of a reading ignored", Wrap + 1000, 2 * Wrap + 5000, false, 0,
          seconds(1), 4000},
@@ -53,6 +65,10 @@ TEST(CounterRulesTest, ACounterThatGoesBackStartedAgainUnlessA32BitWrapFitsTheLi
          1'000'000'000, false, 0, milliseconds(1500), 3'000'000'000},
         {"32-bit, but not more", Wrap - 2'300'000'000, 1'000'000'000, false, 0, milliseconds(1500),
          1'000'000'000},
+        {"32-bit, an index last read an hour ago: a wrap fits an unknown link", 10'000'000, 3000,
+         false, 0, seconds(3600), Wrap - 10'000'000 + 3000},
+        {"32-bit, an index last read an hour ago: more than 1 Mbit/s carry, started again",
+         10'000'000, 3000, false, 1'000'000, seconds(3600), 3000},
         {"32-bit, time of the last reading unknown", 10'000'000, 3000, false, 0, std::nullopt,
          3000},
         {"32-bit, clock went back", Wrap - 1000, 1000, false, 0, milliseconds(-5000), 2000},
