@@ -70,13 +70,21 @@ void Adapter::add(int day, Amount amount)
     entry->bytes.tx += amount.tx;
 }
 
-AdapterKey keyOf(const CounterReading& reading)
+namespace {
+
+std::string addressText(std::span<const UCHAR> bytes)
 {
     UCHAR address[MAXLEN_PHYSADDR] = {};
-    const std::size_t length = std::min<std::size_t>(reading.address.size(), MAXLEN_PHYSADDR);
-    std::copy_n(reading.address.begin(), length, address);
-    return {utf8Of(reading.name),
-            length == 0 ? std::string{} : MacAddrToStr(address, static_cast<DWORD>(length))};
+    const std::size_t length = std::min<std::size_t>(bytes.size(), MAXLEN_PHYSADDR);
+    std::copy_n(bytes.begin(), length, address);
+    return length == 0 ? std::string{} : MacAddrToStr(address, static_cast<DWORD>(length));
+}
+
+}  // namespace
+
+AdapterKey keyOf(const CounterReading& reading)
+{
+    return {utf8Of(reading.name), addressText(reading.address)};
 }
 
 void Accounting::restore(std::span<const InterfaceReading> saved)
@@ -95,23 +103,35 @@ Adapter& Accounting::adapterFor(const CounterReading& reading)
     adapters_.push_back(std::make_unique<Adapter>());
     Adapter& adapter = *adapters_.back();
     adapter.key = std::move(key);
+    adapter.permanentMac = addressText(reading.permanentAddress);
     adapter.description = std::string(reading.description);
     byKey_.emplace(text, &adapter);
     new_.push_back(&adapter);
     return adapter;
 }
 
-void Accounting::count(std::span<const CounterReading> readings, int day, std::int64_t nowMs,
-                       bool counting)
+void Accounting::hold(Interface& interface, Adapter* holder)
 {
+    if (interface.holder != nullptr)
+        --interface.holder->interfaces;
+    interface.holder = holder;
+    if (holder != nullptr)
+        ++holder->interfaces;
+}
+
+void Accounting::count(std::span<const CounterReading> readings, int day, std::int64_t nowMs,
+                       bool counting, bool complete)
+{
+    const std::uint64_t cycle = ++cycles_;
     for (const CounterReading& reading : readings) {
         auto [at, first] = interfaces_.try_emplace(reading.index);
         Interface& kept = at->second;
+        kept.cycle = cycle;
         const std::span<const UCHAR> address =
             reading.address.first(std::min<std::size_t>(reading.address.size(), MAXLEN_PHYSADDR));
         if (first || kept.name != reading.name || kept.addressLength != address.size() ||
             !std::equal(address.begin(), address.end(), kept.address.begin())) {
-            kept.holder = &adapterFor(reading);
+            hold(kept, &adapterFor(reading));
             kept.name.assign(reading.name);
             std::copy(address.begin(), address.end(), kept.address.begin());
             kept.addressLength = address.size();
@@ -138,6 +158,42 @@ void Accounting::count(std::span<const CounterReading> readings, int day, std::i
             readingsUnsaved_ = true;
         kept.last = now;
     }
+    if (!complete)
+        return;
+    // Interfaces that are gone, and readings of a run before this one whose interfaces went
+    // while none ran: no later reading will count from them. Where interfaces are made and
+    // deleted all day, keeping them would grow memory and the file without end.
+    if (!restored_.empty()) {
+        restored_.clear();
+        readingsUnsaved_ = true;
+    }
+    for (auto at = interfaces_.begin(); at != interfaces_.end();) {
+        if (at->second.cycle == cycle) {
+            ++at;
+            continue;
+        }
+        hold(at->second, nullptr);
+        at = interfaces_.erase(at);
+        readingsUnsaved_ = true;
+    }
+    forgetIdle();
+}
+
+// Adapters that hold no interface and have nothing to write: their rows on file stay, and
+// should they come back, their rows are looked up again.
+void Accounting::forgetIdle()
+{
+    const auto idle = [](const std::unique_ptr<Adapter>& a) {
+        return a->interfaces == 0 && !a->unsaved();
+    };
+    if (std::none_of(adapters_.begin(), adapters_.end(), idle))
+        return;
+    for (const auto& adapter : adapters_)
+        if (idle(adapter)) {
+            byKey_.erase(keyText(adapter->key));
+            std::erase(new_, adapter.get());
+        }
+    std::erase_if(adapters_, idle);
 }
 
 const Adapter* Accounting::holderOf(DWORD index) const
@@ -184,6 +240,14 @@ void Accounting::written()
         adapter->file.descriptionUnsaved = false;
     }
     readingsUnsaved_ = false;
+    forgetIdle();
+}
+
+void Accounting::fileReplaced()
+{
+    for (const auto& adapter : adapters_)
+        adapter->file = {};
+    readingsUnsaved_ = true;
 }
 
 void Accounting::clear()
@@ -193,6 +257,7 @@ void Accounting::clear()
     interfaces_.clear();
     restored_.clear();
     new_.clear();
+    cycles_ = 0;
     readingsUnsaved_ = false;
 }
 
