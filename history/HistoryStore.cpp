@@ -427,6 +427,10 @@ bool HistoryStore::migrate(std::string& why)
 {
     sqlite3* db = s_->db.get();
     int rc = exec(db, "BEGIN IMMEDIATE");
+    // Another start may have brought the file over since its version was read.
+    if (const std::optional<int> again = rc == SQLITE_OK ? version() : std::nullopt;
+        again && *again >= 2)
+        return exec(db, "COMMIT") == SQLITE_OK;
     std::string bootId;
     std::map<DWORD, std::pair<int, std::string>> byIndex;  // how many, and the new record
     if (rc == SQLITE_OK) {
@@ -454,8 +458,9 @@ bool HistoryStore::migrate(std::string& why)
         rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
     if (rc == SQLITE_OK)
-        rc = exec(db, "CREATE TABLE interface_counters (boot_id TEXT NOT NULL, readings BLOB NOT "
-                      "NULL); DROP TABLE last_counters; UPDATE schema_version SET version = 2;");
+        rc = exec(db, "CREATE TABLE IF NOT EXISTS interface_counters (boot_id TEXT NOT NULL, "
+                      "readings BLOB NOT NULL); DELETE FROM interface_counters; DROP TABLE "
+                      "last_counters; UPDATE schema_version SET version = 2;");
     if (rc == SQLITE_OK && !byIndex.empty()) {
         std::string blob;
         for (const auto& [index, entry] : byIndex)
@@ -489,9 +494,9 @@ bool HistoryStore::migrateToThird(std::string& why)
     // inside a transaction. (They are still off here: openWriter turns them on afterwards.)
     exec(db, "PRAGMA foreign_keys=OFF");
     int rc = exec(db, "BEGIN IMMEDIATE");
-    std::optional<int> again;
     // Another start may have brought the file over since its version was read.
-    if (rc == SQLITE_OK && (again = version()) && *again >= 3)
+    if (const std::optional<int> again = rc == SQLITE_OK ? version() : std::nullopt;
+        again && *again >= 3)
         return exec(db, "COMMIT") == SQLITE_OK;
     if (rc == SQLITE_OK)
         rc = exec(db, SecondToThird);
