@@ -292,7 +292,10 @@ struct TrafficHistory::State {
         if (mode != Mode::Writer)
             return true;
         lastBatch = options.steadyClock();
-        if (!keepWriting() || !followFile())
+        // A writer that gave the writing up has nothing left to write: the new one counts it.
+        if (!keepWriting())
+            return true;
+        if (!followFile())
             return false;
         if (!accounting.unsaved())
             return true;

@@ -185,7 +185,7 @@ TEST_F(HistoryTest, ALockFileDeletedNeverMakesTwoWriters)
         advance(seconds(1));
     };
     both({adapterRow(Eth0, u"eth0", MacA, 300, 30)});
-    first->flush();
+    EXPECT_TRUE(first->flush());
     EXPECT_FALSE(first->writing());
     EXPECT_TRUE(first->readable());
     EXPECT_EQ(first->message(), "Another Brisvale keeps the history; this one only shows it");
