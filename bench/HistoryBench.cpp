@@ -203,7 +203,7 @@ void BM_ChurnForAnHour(benchmark::State& state)
         const auto minute = [&](int m) {
             for (int second = 0; second < 60; ++second) {
                 for (int i = 0; i < PerCycle; ++i) {
-                    if (churn.size() >= std::size_t(60 * PerCycle))
+                    if (churn.size() >= std::size_t{60} * PerCycle)
                         churn.pop_front();
                     churn.push_back(churnRow(next++));
                 }

@@ -258,7 +258,7 @@ TEST(CounterRulesTest, WhatIsHeldStaysBoundedWhereInterfacesComeAndGo)
                 macs.push_back({2, 0, 0, 0, 0, row.mac});
                 readings.push_back({row.index, row.name, macs.back(), "", row.in, 0, true, 0});
             }
-            accounting.count(readings, 1, r * 1000, true, rows.has_value());
+            accounting.count(readings, 1, std::int64_t{r} * 1000, true, rows.has_value());
             accounting.takeNewAdapters();
             if (rows) {
                 // The readings to write are those of the interfaces there are now.
