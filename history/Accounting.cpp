@@ -110,11 +110,12 @@ Adapter& Accounting::adapterFor(const CounterReading& reading)
     return adapter;
 }
 
-void Accounting::hold(Interface& interface, Adapter* holder)
+// `interface` is a macro of the Windows headers.
+void Accounting::hold(Interface& held, Adapter* holder)
 {
-    if (interface.holder != nullptr)
-        --interface.holder->interfaces;
-    interface.holder = holder;
+    if (held.holder != nullptr)
+        --held.holder->interfaces;
+    held.holder = holder;
     if (holder != nullptr)
         ++holder->interfaces;
 }

@@ -169,7 +169,7 @@ private:
     };
 
     Adapter& adapterFor(const CounterReading& reading);
-    void hold(Interface& interface, Adapter* holder);
+    void hold(Interface& held, Adapter* holder);
     void forgetIdle();
 
     std::vector<std::unique_ptr<Adapter>> adapters_;

@@ -272,12 +272,13 @@ TEST(CounterRulesTest, WhatIsHeldStaysBoundedWhereInterfacesComeAndGo)
                 accounting.written();
             }
             // Held: the adapters of the interfaces there are, and those with amounts to write.
-            ASSERT_LE(accounting.adapters().size(), 3 * (BatchEvery + 2)) << "round " << r;
+            ASSERT_LE(accounting.adapters().size(), std::size_t{3} * (BatchEvery + 2))
+                << "round " << r;
         }
         accounting.written();
         EXPECT_EQ(accounting.readings().size(), c.readings);
         EXPECT_EQ(accounting.adapters().size(), c.adapters);
-        EXPECT_LE(most, 2 * BatchEvery);
+        EXPECT_LE(most, std::size_t{2} * BatchEvery);
     }
 }
 
