@@ -262,7 +262,23 @@ TEST_F(HistoryTest, AFileOfTheSecondLayoutIsBroughtToTheThird)
     )sql";
     ASSERT_EQ(execOn(file(), secondLayout), SQLITE_OK);
 
+    // A change that fails at its last step (here a trigger someone added) leaves the file as it
+    // was: the change is one transaction.
+    ASSERT_EQ(execOn(file(), "CREATE TRIGGER keep AFTER UPDATE ON schema_version "
+                             "BEGIN SELECT RAISE(ABORT, 'kept at 2'); END"),
+              SQLITE_OK);
     auto history = open();
+    EXPECT_FALSE(history->readable());
+    EXPECT_NE(history->message().find("kept at 2"), std::string::npos) << history->message();
+    history.reset();
+    EXPECT_EQ(queryInt(file(), "SELECT version FROM schema_version"), 2);
+    EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM sqlite_schema WHERE sql LIKE "
+                               "'%AUTOINCREMENT%' OR name = 'adapters_3'"),
+              0);
+    EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM adapters"), 2);
+    ASSERT_EQ(execOn(file(), "DROP TRIGGER keep"), SQLITE_OK);
+
+    history = open();
     ASSERT_TRUE(history->writing()) << history->message();
     EXPECT_EQ(queryInt(file(), "SELECT version FROM schema_version"), 3);
     EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM sqlite_schema WHERE sql LIKE "
