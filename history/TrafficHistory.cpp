@@ -233,8 +233,12 @@ struct TrafficHistory::State {
     {
         lastTakeOverTry = now;
         if (lock.acquire(lockFile()) != InstanceLock::Outcome::Acquired) {
-            if (mode == Mode::Waiting)
+            // The file read may have been deleted or replaced meanwhile: the writer writes to
+            // the one at the path.
+            if (mode == Mode::Waiting || store->moved()) {
+                store->close();
                 readWhileHeld();
+            }
             return;
         }
         store->close();

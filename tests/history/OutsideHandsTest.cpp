@@ -114,7 +114,8 @@ TEST_F(HistoryTest, ADeletedAdapterStaysDeletedUntilItsTrafficComes)
 }
 
 // The file deleted (to start afresh) or moved away while the program runs: the next batch goes
-// to a file at the path, with everything counted since the last batch, and the next ones too.
+// to a file at the path, with everything counted since the last batch, and the next ones too;
+// a second instance that only reads goes over to that file.
 TEST_F(HistoryTest, AFileDeletedOrMovedAwayWhileRunningLosesNothing)
 {
     struct Case {
@@ -143,6 +144,8 @@ TEST_F(HistoryTest, AFileDeletedOrMovedAwayWhileRunningLosesNothing)
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(file().parent_path());
         auto history = open();
+        auto reader = open();
+        ASSERT_TRUE(reader->readable());
         cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 0, 0)});
         cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 100, 10)});
         ASSERT_TRUE(history->flush());
@@ -154,6 +157,12 @@ TEST_F(HistoryTest, AFileDeletedOrMovedAwayWhileRunningLosesNothing)
         EXPECT_TRUE(history->writing());
         EXPECT_EQ(readDays(file()),
                   (std::vector<DayRow>{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 500, 50}}));
+        advance(seconds(60));
+        cycle(*reader, {adapterRow(Eth0, u"eth0", MacA, 600, 60)});
+        ASSERT_TRUE(reader->readable()) << reader->message();
+        EXPECT_FALSE(reader->writing());
+        EXPECT_EQ(reader->tablesFor(Eth0)->monthTotal, (Amount{500, 50}));
+        reader.reset();
         cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 700, 70)});
         history.reset();
         EXPECT_EQ(readDays(file()),
