@@ -124,10 +124,14 @@ void Accounting::count(std::span<const CounterReading> readings, int day, std::i
                        bool counting, bool complete)
 {
     const std::uint64_t cycle = ++cycles_;
+    std::size_t read = 0;  // interfaces read in this cycle
     for (const CounterReading& reading : readings) {
         auto [at, first] = interfaces_.try_emplace(reading.index);
         Interface& kept = at->second;
-        kept.cycle = cycle;
+        if (kept.cycle != cycle) {
+            kept.cycle = cycle;
+            ++read;
+        }
         const std::span<const UCHAR> address =
             reading.address.first(std::min<std::size_t>(reading.address.size(), MAXLEN_PHYSADDR));
         if (first || kept.name != reading.name || kept.addressLength != address.size() ||
@@ -168,7 +172,7 @@ void Accounting::count(std::span<const CounterReading> readings, int day, std::i
         restored_.clear();
         readingsUnsaved_ = true;
     }
-    for (auto at = interfaces_.begin(); at != interfaces_.end();) {
+    for (auto at = interfaces_.begin(); read != interfaces_.size() && at != interfaces_.end();) {
         if (at->second.cycle == cycle) {
             ++at;
             continue;
