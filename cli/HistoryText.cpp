@@ -34,7 +34,7 @@ void appendTable(std::string& out, const char* periodCaption, const std::vector<
     out += padRight(periodCaption, PeriodWidth) + padLeft("下载", AmountWidth) +
            padLeft("上传", AmountWidth) + padLeft("合计", AmountWidth) + '\n';
     for (const PeriodRow& row : rows)
-        out += padRight(row.period, PeriodWidth) +
+        out += padRight(terminalSafe(row.period), PeriodWidth) +
                padLeft(FormatBytes(row.bytes.rx, settings), AmountWidth) +
                padLeft(FormatBytes(row.bytes.tx, settings), AmountWidth) +
                padLeft(FormatBytes(row.bytes.total(), settings), AmountWidth) + '\n';
@@ -69,8 +69,9 @@ std::string historyText(const std::vector<AdapterTables>& adapters, const std::s
         if (!adapter.description.empty())
             out += "  " + terminalSafe(adapter.description);
         out += '\n';
-        out += "本月 " + adapter.month + "  下载 " + FormatBytes(adapter.monthTotal.rx, settings) +
-               "  上传 " + FormatBytes(adapter.monthTotal.tx, settings) + "  合计 " +
+        out += "本月 " + terminalSafe(adapter.month) + "  下载 " +
+               FormatBytes(adapter.monthTotal.rx, settings) + "  上传 " +
+               FormatBytes(adapter.monthTotal.tx, settings) + "  合计 " +
                FormatBytes(adapter.monthTotal.total(), settings) + "\n\n";
         appendTable(out, "日期", adapter.days, settings);
         out += '\n';

@@ -35,18 +35,24 @@ std::uint64_t counterDifference(std::uint64_t last, std::uint64_t now, bool wide
                                 std::uint64_t speed,
                                 std::optional<std::chrono::milliseconds> elapsed)
 {
-    if (wide)
-        return now >= last ? now - last : now;
-    last &= 0xFFFF'FFFF;
-    now &= 0xFFFF'FFFF;
+    if (!wide) {
+        last &= 0xFFFF'FFFF;
+        now &= 0xFFFF'FFFF;
+    }
     if (now >= last)
         return now - last;
-    const std::uint64_t wrapped = (std::uint64_t{1} << 32) - last + now;
     const auto ms = static_cast<std::uint64_t>(
         std::max<std::int64_t>(elapsed.value_or(std::chrono::seconds(1)).count(), 1000));
     const std::uint64_t perSecond =
         speed != 0 ? saturatedProduct(speed / 8, SpeedMargin) : UnknownSpeedBytesPerSecond;
     const std::uint64_t ceiling = saturatedProduct(perSecond, ms) / 1000;
+    if (wide) {
+        // A counter that started again cannot have counted more than the link carried since;
+        // a higher reading is the same counter gone back a little (drivers that sum per-queue
+        // counters do so after a reconfiguration), and nothing passed.
+        return now <= ceiling ? now : 0;
+    }
+    const std::uint64_t wrapped = (std::uint64_t{1} << 32) - last + now;
     return wrapped > ceiling ? now : wrapped;
 }
 
@@ -64,13 +70,20 @@ void Adapter::add(int day, Amount amount)
     entry->bytes.tx += amount.tx;
 }
 
+namespace {
+
+// No more than the 8 bytes a 32-bit row holds, whichever table the reading came from.
+std::string addressText(std::span<const UCHAR> bytes)
+{
+    return adapters::hardwareAddressText(
+        bytes.first(std::min<std::size_t>(bytes.size(), MAXLEN_PHYSADDR)));
+}
+
+}  // namespace
+
 AdapterKey keyOf(const CounterReading& reading)
 {
-    UCHAR address[MAXLEN_PHYSADDR] = {};
-    const std::size_t length = std::min<std::size_t>(reading.address.size(), MAXLEN_PHYSADDR);
-    std::copy_n(reading.address.begin(), length, address);
-    return {adapters::utf8Of(reading.name),
-            length == 0 ? std::string{} : MacAddrToStr(address, static_cast<DWORD>(length))};
+    return {adapters::utf8Of(reading.name), addressText(reading.address)};
 }
 
 void Accounting::restore(std::span<const InterfaceReading> saved)
@@ -89,23 +102,40 @@ Adapter& Accounting::adapterFor(const CounterReading& reading)
     adapters_.push_back(std::make_unique<Adapter>());
     Adapter& adapter = *adapters_.back();
     adapter.key = std::move(key);
+    adapter.permanentMac = addressText(reading.permanentAddress);
     adapter.description = std::string(reading.description);
     byKey_.emplace(text, &adapter);
     new_.push_back(&adapter);
     return adapter;
 }
 
-void Accounting::count(std::span<const CounterReading> readings, int day, std::int64_t nowMs,
-                       bool counting)
+// `interface` is a macro of the Windows headers.
+void Accounting::hold(Interface& held, Adapter* holder)
 {
+    if (held.holder != nullptr)
+        --held.holder->interfaces;
+    held.holder = holder;
+    if (holder != nullptr)
+        ++holder->interfaces;
+}
+
+void Accounting::count(std::span<const CounterReading> readings, int day, std::int64_t nowMs,
+                       bool counting, bool complete)
+{
+    const std::uint64_t cycle = ++cycles_;
+    std::size_t read = 0;  // interfaces read in this cycle
     for (const CounterReading& reading : readings) {
         auto [at, first] = interfaces_.try_emplace(reading.index);
         Interface& kept = at->second;
+        if (kept.cycle != cycle) {
+            kept.cycle = cycle;
+            ++read;
+        }
         const std::span<const UCHAR> address =
             reading.address.first(std::min<std::size_t>(reading.address.size(), MAXLEN_PHYSADDR));
         if (first || kept.name != reading.name || kept.addressLength != address.size() ||
             !std::equal(address.begin(), address.end(), kept.address.begin())) {
-            kept.holder = &adapterFor(reading);
+            hold(kept, &adapterFor(reading));
             kept.name.assign(reading.name);
             std::copy(address.begin(), address.end(), kept.address.begin());
             kept.addressLength = address.size();
@@ -132,6 +162,42 @@ void Accounting::count(std::span<const CounterReading> readings, int day, std::i
             readingsUnsaved_ = true;
         kept.last = now;
     }
+    if (!complete)
+        return;
+    // Interfaces that are gone, and readings of a run before this one whose interfaces went
+    // while none ran: no later reading will count from them. Where interfaces are made and
+    // deleted all day, keeping them would grow memory and the file without end.
+    if (!restored_.empty()) {
+        restored_.clear();
+        readingsUnsaved_ = true;
+    }
+    for (auto at = interfaces_.begin(); read != interfaces_.size() && at != interfaces_.end();) {
+        if (at->second.cycle == cycle) {
+            ++at;
+            continue;
+        }
+        hold(at->second, nullptr);
+        at = interfaces_.erase(at);
+        readingsUnsaved_ = true;
+    }
+    forgetIdle();
+}
+
+// Adapters that hold no interface and have nothing to write: their rows on file stay, and
+// should they come back, their rows are looked up again.
+void Accounting::forgetIdle()
+{
+    const auto idle = [](const std::unique_ptr<Adapter>& a) {
+        return a->interfaces == 0 && !a->unsaved();
+    };
+    if (std::none_of(adapters_.begin(), adapters_.end(), idle))
+        return;
+    for (const auto& adapter : adapters_)
+        if (idle(adapter)) {
+            byKey_.erase(keyText(adapter->key));
+            std::erase(new_, adapter.get());
+        }
+    std::erase_if(adapters_, idle);
 }
 
 const Adapter* Accounting::holderOf(DWORD index) const
@@ -178,6 +244,14 @@ void Accounting::written()
         adapter->file.descriptionUnsaved = false;
     }
     readingsUnsaved_ = false;
+    forgetIdle();
+}
+
+void Accounting::fileReplaced()
+{
+    for (const auto& adapter : adapters_)
+        adapter->file = {};
+    readingsUnsaved_ = true;
 }
 
 void Accounting::clear()
@@ -187,6 +261,7 @@ void Accounting::clear()
     interfaces_.clear();
     restored_.clear();
     new_.clear();
+    cycles_ = 0;
     readingsUnsaved_ = false;
 }
 

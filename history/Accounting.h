@@ -55,6 +55,9 @@ struct CounterReading {
     std::uint64_t out = 0;  // octets sent
     bool wide = false;  // 64-bit counters; otherwise 32-bit ones that wrap at 2^32
     std::uint64_t speed = 0;  // the link's bits per second; 0 when unknown
+    // The address the hardware was made with, where the system gives one (it stays when the
+    // address above is changed); kept in the adapter's row, never shown in its place.
+    std::span<const UCHAR> permanentAddress{};
 };
 
 // The last reading of an interface, as it is kept on file between runs of one boot.
@@ -69,12 +72,15 @@ struct InterfaceReading {
     bool operator==(const InterfaceReading&) const = default;
 };
 
-// The bytes a counter passed from one reading to the next.
+// The bytes a counter passed from one reading to the next. What the link could have carried in
+// the time between is its speed over that time, twice over, for at least one second (without a
+// speed, 2 GiB a second): the ceiling.
 // - 64-bit counters (both readings wide): one below the last reading has started again (the
-//   device was made anew, its driver reloaded): the new reading is what it counted since.
+//   device was made anew, its driver reloaded) when the new reading is within the ceiling: it is
+//   what the counter counted since. Above the ceiling it is the same counter gone back a little,
+//   and nothing is counted; the new reading is the base of the next difference all the same.
 // - 32-bit counters: the difference modulo 2^32, as the counter wraps, unless that is more than
-//   the link could have carried in the time between (its speed over the time, twice over, at
-//   least one second; without a speed, 2 GiB a second): then it started again as well.
+//   the ceiling: then it started again, and the new reading is what it counted since.
 // `elapsed` is none when the time of the last reading is not known (taken as one second).
 std::uint64_t counterDifference(std::uint64_t last, std::uint64_t now, bool wide,
                                 std::uint64_t speed,
@@ -95,16 +101,20 @@ struct FileRow {
     std::int64_t lastDayRowid = 0;
 };
 
-// An adapter seen in this run.
+// An adapter that holds an interface now, or has something still to be written.
 struct Adapter {
     AdapterKey key;
+    std::string permanentMac;  // the permanent address as text; empty where there is none
     std::string description;
     std::vector<DayAmount> pending;  // not yet on file; one entry but across midnight
     FileRow file;
+    std::size_t interfaces = 0;  // the interfaces it holds
 
     void add(int day, Amount amount);
-    // Something of it is still to be written.
-    bool unsaved() const { return file.id == 0 || file.descriptionUnsaved || !pending.empty(); }
+    // Something of it is still to be written: amounts, or a description to a row on file. An
+    // adapter with neither is not written, so a row that another program deleted stays deleted
+    // until traffic comes for it.
+    bool unsaved() const { return file.descriptionUnsaved || !pending.empty(); }
 };
 
 // The adapter key of a reading: its name as UTF-8 and its address as text.
@@ -113,30 +123,38 @@ AdapterKey keyOf(const CounterReading& reading);
 class Accounting {
 public:
     // The readings that a run of this boot left on file: an interface's first reading in this
-    // run counts from its reading there.
+    // run counts from its reading there, and those that the first complete cycle does not read
+    // are dropped (their interfaces are gone).
     void restore(std::span<const InterfaceReading> saved);
 
     // One poll cycle's readings at the steady clock's nowMs, for the local day. Without
     // counting (a history that only reads) it only follows which adapter holds which interface.
-    void count(std::span<const CounterReading> readings, int day, std::int64_t nowMs,
-               bool counting);
+    // A complete cycle holds every interface there is: the readings of interfaces it lacks are
+    // dropped, and an adapter left with no interface and nothing to write is forgotten. An
+    // incomplete one (the table could not be read) only adds what it has.
+    void count(std::span<const CounterReading> readings, int day, std::int64_t nowMs, bool counting,
+               bool complete = true);
 
     // The adapter that holds the interface, or none.
     const Adapter* holderOf(DWORD index) const;
-    // The adapter with this key seen in this run, or none.
+    // The adapter with this key held in memory, or none.
     const Adapter* find(const AdapterKey& key) const;
-    // Every adapter seen in this run, in the order first seen.
+    // The adapters held in memory (those that hold an interface, and those with something to
+    // write), in the order first seen.
     const std::vector<std::unique_ptr<Adapter>>& adapters() const { return adapters_; }
     // The adapters first seen since the last call, for their rows on file to be looked up.
     std::vector<Adapter*> takeNewAdapters();
 
-    // Something is to be written: an adapter's amounts, description or row, or a reading.
+    // Something is to be written: an adapter's amounts or description, or a reading.
     bool unsaved() const;
-    // Every interface's last reading: those read in this run and those restored and not read
-    // since, by index.
+    // The readings to keep on file: the last of every interface there is, by index (and, until
+    // the first complete cycle, those restored and not read since).
     std::vector<InterfaceReading> readings() const;
-    // A batch has written everything: amounts, descriptions and readings.
+    // A batch has written everything: amounts, descriptions and readings. Adapters that hold no
+    // interface are forgotten.
     void written();
+    // The file was replaced: no row of it is known, and the readings are to be written to it.
+    void fileReplaced();
 
     void clear();
 
@@ -147,15 +165,19 @@ private:
         std::array<UCHAR, MAXLEN_PHYSADDR> address{};
         std::size_t addressLength = 0;
         InterfaceReading last;
+        std::uint64_t cycle = 0;  // the last cycle that read it
     };
 
     Adapter& adapterFor(const CounterReading& reading);
+    void hold(Interface& held, Adapter* holder);
+    void forgetIdle();
 
     std::vector<std::unique_ptr<Adapter>> adapters_;
     std::unordered_map<std::string, Adapter*> byKey_;
     std::unordered_map<DWORD, Interface> interfaces_;
     std::unordered_map<DWORD, InterfaceReading> restored_;
     std::vector<Adapter*> new_;
+    std::uint64_t cycles_ = 0;
     bool readingsUnsaved_ = false;
 };
 

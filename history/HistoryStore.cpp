@@ -17,15 +17,44 @@ namespace {
 
 constexpr int BusyTimeoutMs = 100;
 
+// Every statement can run again over a file that has the tables. AUTOINCREMENT: an adapter's id
+// is never given again, not even after its row was deleted, so day rows left behind by a delete
+// (by another program, whose foreign keys may be off) never join a new adapter.
+// permanent_mac: the address the hardware was made with, as text; empty where the system gives
+// none. mac is the address the adapter has now, the one shown.
 const char* const Schema = R"sql(
 CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS adapters (id INTEGER PRIMARY KEY, name TEXT NOT NULL, mac TEXT NOT NULL,
-                                     description TEXT NOT NULL, UNIQUE (name, mac));
+CREATE TABLE IF NOT EXISTS adapters (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,
+                                     mac TEXT NOT NULL, description TEXT NOT NULL,
+                                     permanent_mac TEXT NOT NULL DEFAULT '', UNIQUE (name, mac));
 CREATE TABLE IF NOT EXISTS days (adapter_id INTEGER NOT NULL REFERENCES adapters(id), day TEXT NOT NULL,
                                  rx_bytes INTEGER NOT NULL, tx_bytes INTEGER NOT NULL,
                                  PRIMARY KEY (adapter_id, day));
 CREATE TABLE IF NOT EXISTS interface_counters (boot_id TEXT NOT NULL, readings BLOB NOT NULL);
-INSERT INTO schema_version SELECT 2 WHERE NOT EXISTS (SELECT 1 FROM schema_version);
+INSERT INTO schema_version SELECT 3 WHERE NOT EXISTS (SELECT 1 FROM schema_version);
+)sql";
+
+// The next adapter id goes above every id that a row of adapters or of days has used. Run where
+// adapters has AUTOINCREMENT.
+const char* const SeedAdapterIds = R"sql(
+INSERT INTO sqlite_sequence (name, seq)
+    SELECT 'adapters', 0 WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'adapters');
+UPDATE sqlite_sequence SET seq = max(seq, coalesce((SELECT max(id) FROM adapters), 0),
+                                     coalesce((SELECT max(adapter_id) FROM days), 0))
+    WHERE name = 'adapters';
+)sql";
+
+// The second layout to the third: adapters made again with AUTOINCREMENT and the permanent
+// address (empty: the second layout did not keep it), the same ids. Runs with foreign keys off,
+// as the days' references name the table, not its rows.
+const char* const SecondToThird = R"sql(
+CREATE TABLE adapters_3 (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,
+                         mac TEXT NOT NULL, description TEXT NOT NULL,
+                         permanent_mac TEXT NOT NULL DEFAULT '', UNIQUE (name, mac));
+INSERT INTO adapters_3 (id, name, mac, description) SELECT id, name, mac, description FROM adapters;
+DROP TABLE adapters;
+ALTER TABLE adapters_3 RENAME TO adapters;
+UPDATE schema_version SET version = 3;
 )sql";
 
 // interface_counters holds one row: the boot id and, for every interface read in that boot, a
@@ -162,7 +191,8 @@ bool isCorruption(int rc)
 // Statements go before the connection.
 struct HistoryStore::Statements {
     Db db;
-    Stmt upsertAdapter;
+    Stmt insertAdapter;
+    Stmt updateAdapter;
     Stmt upsertDay;
     Stmt addToDay;
     Stmt clearReadings;
@@ -175,8 +205,9 @@ struct HistoryStore::Statements {
 
     ~Statements()
     {
-        for (Stmt* s : {&upsertAdapter, &upsertDay, &addToDay, &clearReadings, &saveReadings,
-                        &selectAdapter, &selectDays, &selectMonths, &selectAdapters, &dataVersion})
+        for (Stmt* s :
+             {&insertAdapter, &updateAdapter, &upsertDay, &addToDay, &clearReadings, &saveReadings,
+              &selectAdapter, &selectDays, &selectMonths, &selectAdapters, &dataVersion})
             s->reset();
         db.reset();
     }
@@ -193,6 +224,13 @@ HistoryStore::~HistoryStore() = default;
 void HistoryStore::close()
 {
     s_.reset();
+}
+
+void HistoryStore::closeMoved()
+{
+    if (s_)
+        exec(s_->db.get(), "PRAGMA wal_checkpoint(TRUNCATE)");
+    close();
 }
 
 bool HistoryStore::openConnection(int flags, bool immutable, std::string& why)
@@ -302,16 +340,26 @@ HistoryStore::Opened HistoryStore::openWriter(std::string& note, std::string& wh
         close();
         return Opened::Off;
     }
-    exec(db, "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
-    const int fileVersion = version();
-    if (fileVersion > SchemaVersion) {
-        close();
-        return Opened::Newer;
-    }
-    if ((fileVersion == 0 && !createSchema(why)) || (fileVersion == 1 && !migrate(why))) {
+    exec(db, "PRAGMA synchronous=FULL;");
+    const std::optional<int> fileVersion = version();
+    if (!fileVersion) {
+        // Not known (the file busy, say): tables made now over an older layout would leave a
+        // file that no start can use.
+        why =
+            "History is off: the file's layout cannot be read: " + std::string(sqlite3_errmsg(db));
         close();
         return Opened::Off;
     }
+    if (*fileVersion > SchemaVersion) {
+        close();
+        return Opened::Newer;
+    }
+    if ((*fileVersion == 0 && !createSchema(why)) || (*fileVersion == 1 && !migrate(why)) ||
+        (*fileVersion <= 2 && *fileVersion != 0 && !migrateToThird(why))) {
+        close();
+        return Opened::Off;
+    }
+    exec(db, "PRAGMA foreign_keys=ON;");
     if (!prepareWriting() || !prepareQueries()) {
         why = "History is off: " + std::string(sqlite3_errmsg(db));
         close();
@@ -360,6 +408,8 @@ bool HistoryStore::createSchema(std::string& why)
     if (rc == SQLITE_OK)
         rc = exec(db, Schema);
     if (rc == SQLITE_OK)
+        rc = exec(db, SeedAdapterIds);
+    if (rc == SQLITE_OK)
         rc = exec(db, "COMMIT");
     if (rc == SQLITE_OK)
         return true;
@@ -377,6 +427,10 @@ bool HistoryStore::migrate(std::string& why)
 {
     sqlite3* db = s_->db.get();
     int rc = exec(db, "BEGIN IMMEDIATE");
+    // Another start may have brought the file over since its version was read.
+    if (const std::optional<int> again = rc == SQLITE_OK ? version() : std::nullopt;
+        again && *again >= 2)
+        return exec(db, "COMMIT") == SQLITE_OK;
     std::string bootId;
     std::map<DWORD, std::pair<int, std::string>> byIndex;  // how many, and the new record
     if (rc == SQLITE_OK) {
@@ -404,8 +458,9 @@ bool HistoryStore::migrate(std::string& why)
         rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
     if (rc == SQLITE_OK)
-        rc = exec(db, "CREATE TABLE interface_counters (boot_id TEXT NOT NULL, readings BLOB NOT "
-                      "NULL); DROP TABLE last_counters; UPDATE schema_version SET version = 2;");
+        rc = exec(db, "CREATE TABLE IF NOT EXISTS interface_counters (boot_id TEXT NOT NULL, "
+                      "readings BLOB NOT NULL); DELETE FROM interface_counters; DROP TABLE "
+                      "last_counters; UPDATE schema_version SET version = 2;");
     if (rc == SQLITE_OK && !byIndex.empty()) {
         std::string blob;
         for (const auto& [index, entry] : byIndex)
@@ -431,6 +486,32 @@ bool HistoryStore::migrate(std::string& why)
     return false;
 }
 
+// In one transaction: a file that a crash leaves half way is still of the second layout.
+bool HistoryStore::migrateToThird(std::string& why)
+{
+    sqlite3* db = s_->db.get();
+    // Foreign keys must be off to drop the table that days refer to; the pragma has no effect
+    // inside a transaction. (They are still off here: openWriter turns them on afterwards.)
+    exec(db, "PRAGMA foreign_keys=OFF");
+    int rc = exec(db, "BEGIN IMMEDIATE");
+    // Another start may have brought the file over since its version was read.
+    if (const std::optional<int> again = rc == SQLITE_OK ? version() : std::nullopt;
+        again && *again >= 3)
+        return exec(db, "COMMIT") == SQLITE_OK;
+    if (rc == SQLITE_OK)
+        rc = exec(db, SecondToThird);
+    if (rc == SQLITE_OK)
+        rc = exec(db, SeedAdapterIds);
+    if (rc == SQLITE_OK)
+        rc = exec(db, "COMMIT");
+    if (rc == SQLITE_OK)
+        return true;
+    why = "History is off: " + std::string(sqlite3_errmsg(db));
+    if (sqlite3_get_autocommit(db) == 0)
+        exec(db, "ROLLBACK");
+    return false;
+}
+
 // Changes when another connection commits to the file, never for this one's own commits.
 std::int64_t HistoryStore::dataVersion()
 {
@@ -440,22 +521,31 @@ std::int64_t HistoryStore::dataVersion()
     return version;
 }
 
-// 0 for a new file.
-int HistoryStore::version()
+// 0 for a new file (no tables, or an empty version table); none when it cannot be read.
+std::optional<int> HistoryStore::version()
 {
-    Stmt statement = prepare(s_->db.get(), "SELECT max(version) FROM schema_version");
-    return statement && sqlite3_step(statement.get()) == SQLITE_ROW
-               ? sqlite3_column_int(statement.get(), 0)
-               : 0;
+    sqlite3* db = s_->db.get();
+    Stmt hasTable = prepare(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
+                                "name = 'schema_version'");
+    if (!hasTable || sqlite3_step(hasTable.get()) != SQLITE_ROW)
+        return std::nullopt;
+    if (sqlite3_column_int(hasTable.get(), 0) == 0)
+        return 0;
+    Stmt statement = prepare(db, "SELECT max(version) FROM schema_version");
+    if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW)
+        return std::nullopt;
+    return sqlite3_column_int(statement.get(), 0);
 }
 
 bool HistoryStore::prepareWriting()
 {
     sqlite3* db = s_->db.get();
-    s_->upsertAdapter =
-        prepare(db, "INSERT INTO adapters (name, mac, description) VALUES (?1, ?2, ?3) "
-                    "ON CONFLICT (name, mac) DO UPDATE SET description = excluded.description "
-                    "RETURNING id");
+    // Not an upsert: one that updates still takes an AUTOINCREMENT id.
+    s_->insertAdapter = prepare(db, "INSERT INTO adapters (name, mac, description, permanent_mac) "
+                                    "VALUES (?1, ?2, ?3, ?4) RETURNING id");
+    s_->updateAdapter = prepare(
+        db, "UPDATE adapters SET description = ?3, permanent_mac = iif(?4 = '', permanent_mac, ?4) "
+            "WHERE name = ?1 AND mac = ?2");
     s_->upsertDay = prepare(
         db, "INSERT INTO days (adapter_id, day, rx_bytes, tx_bytes) VALUES (?1, ?2, ?3, ?4) "
             "ON CONFLICT (adapter_id, day) DO UPDATE SET "
@@ -467,8 +557,8 @@ bool HistoryStore::prepareWriting()
     s_->addToDay = prepare(db, "UPDATE days SET rx_bytes = rx_bytes + ?1, tx_bytes = tx_bytes + ?2 "
                                "WHERE rowid = ?3 AND adapter_id = ?4 AND day = ?5");
     s_->dataVersion = prepare(db, "PRAGMA data_version");
-    if (!s_->upsertAdapter || !s_->upsertDay || !s_->addToDay || !s_->clearReadings ||
-        !s_->saveReadings || !s_->dataVersion)
+    if (!s_->insertAdapter || !s_->updateAdapter || !s_->upsertDay || !s_->addToDay ||
+        !s_->clearReadings || !s_->saveReadings || !s_->dataVersion)
         return false;
     dataVersion_ = dataVersion();
     return true;
@@ -578,19 +668,10 @@ int HistoryStore::tryBatch(std::span<const std::unique_ptr<Adapter>> adapters,
     std::string text;
     for (std::size_t i = 0; rc == SQLITE_OK && i < adapters.size(); ++i) {
         Adapter& adapter = *adapters[i];
-        if (adapter.file.id == 0 || adapter.file.descriptionUnsaved) {
-            sqlite3_stmt* s = s_->upsertAdapter.get();
-            bindText(s, 1, adapter.key.name);
-            bindText(s, 2, adapter.key.mac);
-            bindText(s, 3, adapter.description);
-            rc = sqlite3_step(s);
-            if (rc == SQLITE_ROW) {
-                adapter.file.id = sqlite3_column_int64(s, 0);
-                rc = run(s);
-            } else {
-                sqlite3_reset(s);
-            }
-        }
+        // Only what changed: adapters held in memory with nothing to write are passed over.
+        if (!adapter.unsaved())
+            continue;
+        rc = writeAdapter(adapter);
         for (std::size_t d = 0; rc == SQLITE_OK && d < adapter.pending.size(); ++d) {
             const DayAmount& amount = adapter.pending[d];
             if (text.empty() || textDay != amount.day) {
@@ -605,6 +686,40 @@ int HistoryStore::tryBatch(std::span<const std::unique_ptr<Adapter>> adapters,
     if (rc == SQLITE_OK)
         rc = exec(s_->db.get(), "COMMIT");
     return rc;
+}
+
+// The adapter's row: looked up where its id is not known, made where there is none and amounts
+// are to go to it (so a row that another program deleted comes back only with traffic, under a
+// new id), its description and permanent address brought up to date where they changed.
+int HistoryStore::writeAdapter(Adapter& adapter)
+{
+    const bool lookedUp = adapter.file.id == 0;
+    if (lookedUp)
+        adapter.file.id = idOf(adapter.key);
+    if (adapter.file.id == 0) {
+        if (adapter.pending.empty())
+            return SQLITE_OK;
+        sqlite3_stmt* s = s_->insertAdapter.get();
+        bindText(s, 1, adapter.key.name);
+        bindText(s, 2, adapter.key.mac);
+        bindText(s, 3, adapter.description);
+        bindText(s, 4, adapter.permanentMac);
+        int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) {
+            adapter.file.id = sqlite3_column_int64(s, 0);
+            return run(s);
+        }
+        sqlite3_reset(s);
+        return rc;
+    }
+    if (!adapter.file.descriptionUnsaved && !(lookedUp && !adapter.permanentMac.empty()))
+        return SQLITE_OK;
+    sqlite3_stmt* s = s_->updateAdapter.get();
+    bindText(s, 1, adapter.key.name);
+    bindText(s, 2, adapter.key.mac);
+    bindText(s, 3, adapter.description);
+    bindText(s, 4, adapter.permanentMac);
+    return run(s);
 }
 
 // Adds the amount to the adapter's row of the day: straight to the row that the last batch
@@ -686,6 +801,28 @@ bool HistoryStore::periods(std::int64_t id, int firstDay, int firstMonthDay,
     };
     return read(s_->selectDays.get(), firstDay, days) &&
            read(s_->selectMonths.get(), firstMonthDay, months);
+}
+
+void HistoryStore::beginRead()
+{
+    if (s_ && sqlite3_get_autocommit(s_->db.get()) != 0)
+        exec(s_->db.get(), "BEGIN");
+}
+
+void HistoryStore::endRead()
+{
+    if (s_ && sqlite3_get_autocommit(s_->db.get()) == 0)
+        exec(s_->db.get(), "COMMIT");
+}
+
+bool HistoryStore::moved()
+{
+    if (!s_)
+        return false;
+    int moved = 0;
+    return sqlite3_file_control(s_->db.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) ==
+               SQLITE_OK &&
+           moved != 0;
 }
 
 bool HistoryStore::finishRead(sqlite3_stmt* statement, int rc)

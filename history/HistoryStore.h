@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ struct sqlite3_stmt;
 namespace brisvale::history {
 
 // The layout of the file this program writes; a file of a newer one is only read.
-inline constexpr int SchemaVersion = 2;
+inline constexpr int SchemaVersion = 3;
 
 class HistoryStore {
 public:
@@ -47,17 +48,21 @@ public:
     // Opens the file to read; false, with the message for the user, when it cannot be read.
     bool openReader(std::string& why);
     void close();
+    // Closes a file that moved (moved()): its journal goes into it first. SQLite leaves the
+    // journal of a moved file as it is on closing, under the path's name, where the file that
+    // takes the path would find it.
+    void closeMoved();
 
     // The last readings on file when they were taken in this boot (none for an empty boot id).
     bool loadReadings(const std::string& bootId, std::vector<InterfaceReading>& readings);
     // The adapter's row on file and its description there; 0 when it has none.
     std::int64_t idOf(const AdapterKey& key, std::string* description = nullptr);
 
-    // Writes the adapters' pending amounts, their rows where needed, and the readings, in one
-    // transaction. When another program has deleted an adapter's row meanwhile, the rows are
-    // looked up or made again and the batch tried once more. False, with the message for the
-    // user, when it could not be written: nothing of it is then on file, and the amounts stay
-    // pending.
+    // Writes the adapters' pending amounts, their rows where needed (adapters with nothing
+    // pending are passed over), and the readings, in one transaction. When another program has
+    // deleted an adapter's row meanwhile, the rows are looked up or made again and the batch tried
+    // once more. False, with the message for the user, when it could not be written: nothing of it
+    // is then on file, and the amounts stay pending.
     bool writeBatch(std::span<const std::unique_ptr<Adapter>> adapters,
                     std::span<const InterfaceReading> readings, const std::string& bootId,
                     std::string& message);
@@ -72,6 +77,9 @@ public:
     // The adapter's days from firstDay and months from firstMonthDay, newest first.
     bool periods(std::int64_t id, int firstDay, int firstMonthDay, std::vector<PeriodRow>& days,
                  std::vector<PeriodRow>& months);
+    // The reads between these see the file as one commit left it (days and months agree).
+    void beginRead();
+    void endRead();
     // Why the last query failed, as one line for the user.
     const std::string& readError() const { return readError_; }
 
@@ -80,6 +88,8 @@ public:
     std::string damagedCopy() const;
 
     const std::filesystem::path& file() const { return file_; }
+    // The open file is no longer the file at the path: deleted, or another put in its place.
+    bool moved();
 
 private:
     struct Statements;
@@ -88,12 +98,14 @@ private:
     bool setAside(std::string& asideName);
     bool createSchema(std::string& why);
     bool migrate(std::string& why);
-    int version();
+    bool migrateToThird(std::string& why);
+    std::optional<int> version();
     std::int64_t dataVersion();
     bool prepareQueries();
     bool prepareWriting();
     int tryBatch(std::span<const std::unique_ptr<Adapter>> adapters,
                  std::span<const InterfaceReading> readings, const std::string& bootId);
+    int writeAdapter(Adapter& adapter);
     int writeDay(Adapter& adapter, const DayAmount& amount, const std::string& day);
     bool finishRead(sqlite3_stmt* statement, int rc);
     int writeReadings(std::span<const InterfaceReading> readings, const std::string& bootId);

@@ -4,6 +4,10 @@
 //
 // One process writes a file; a second one finds the instance lock taken, only reads, and tries
 // the lock again once a batch interval, taking over the writing when the first one has gone.
+// (One that cannot read the file yet, as when the first is still making it, tries the same.)
+// Other programs may delete or replace the file and its lock while this one writes: before each
+// batch the writer makes sure that it still holds the lock at the path (or gives the writing up
+// to whoever does) and that its file is still the one at the path (or writes to the one there).
 
 #include "TrafficHistory.h"
 
@@ -19,7 +23,9 @@ namespace brisvale::history {
 
 namespace {
 
-enum class Mode { Off, Reader, Writer };
+// Waiting: another instance holds the lock and the file cannot be read (yet); nothing is shown,
+// and the lock is tried as a reader tries it.
+enum class Mode { Off, Waiting, Reader, Writer };
 
 // A 32-bit speed of all ones is a faster link's speed cut to fit: not a limit to go by.
 std::uint64_t speedOf(const MIB_IFROW& row)
@@ -106,9 +112,7 @@ struct TrafficHistory::State {
             openWriter();
             break;
         case InstanceLock::Outcome::HeldElsewhere:
-            openReader();
-            if (mode == Mode::Reader)
-                message = "Another Brisvale keeps the history; this one only shows it";
+            readWhileHeld();
             break;
         case InstanceLock::Outcome::Unavailable:
             openReader();
@@ -161,6 +165,18 @@ struct TrafficHistory::State {
         lastBatch = options.steadyClock();
     }
 
+    // Another instance writes: this one shows what it writes, or waits until it can.
+    void readWhileHeld()
+    {
+        openReader();
+        if (mode == Mode::Reader) {
+            message = "Another Brisvale keeps the history; this one only shows it";
+            return;
+        }
+        mode = Mode::Waiting;
+        lastTakeOverTry = options.steadyClock();
+    }
+
     void openReader()
     {
         mode = Mode::Off;
@@ -179,12 +195,13 @@ struct TrafficHistory::State {
     void feed(std::span<const CounterReading> cycle)
     {
         const auto now = options.steadyClock();
-        if (mode == Mode::Reader && !options.readOnly &&
+        if ((mode == Mode::Reader || mode == Mode::Waiting) && !options.readOnly &&
             now - lastTakeOverTry >= options.batchInterval)
             tryTakeOver(now);
-        if (mode == Mode::Off)
+        if (mode == Mode::Off || mode == Mode::Waiting)
             return;
-        accounting.count(cycle, today(), nowMs(), mode == Mode::Writer);
+        // No snapshot at all is a table that could not be read, not a system without interfaces.
+        accounting.count(cycle, today(), nowMs(), mode == Mode::Writer, !cycle.empty());
         // An adapter's row on file is looked up when the adapter first shows, rather than every
         // row being kept in memory: the file holds every adapter ever seen, and where containers
         // come and go that is a new pair of veth ends each time.
@@ -205,10 +222,63 @@ struct TrafficHistory::State {
     void tryTakeOver(std::chrono::steady_clock::time_point now)
     {
         lastTakeOverTry = now;
-        if (lock.acquire(lockFile()) != InstanceLock::Outcome::Acquired)
+        if (lock.acquire(lockFile()) != InstanceLock::Outcome::Acquired) {
+            // The file read may have been deleted or replaced meanwhile: the writer writes to
+            // the one at the path.
+            if (mode == Mode::Waiting || store->moved()) {
+                store->close();
+                readWhileHeld();
+            }
             return;
+        }
         store->close();
         openWriter();
+    }
+
+    // Still the only writer: the lock file at the path is the one held, or is locked now. When
+    // another process holds the one there (the lock file was deleted and it took a new one),
+    // it writes from now on, counting from the readings on file: what this one holds since its
+    // last batch would be counted twice, and goes.
+    bool keepWriting()
+    {
+        std::error_code error;
+        std::filesystem::create_directories(options.file.parent_path(), error);
+        if (lock.renew(lockFile()) != InstanceLock::Outcome::HeldElsewhere)
+            return true;
+        store->close();
+        accounting.clear();
+        readWhileHeld();
+        return false;
+    }
+
+    // The file at the path is another one than the one open (deleted, or another put there):
+    // the next batch goes to the one at the path, made anew where there is none, with everything
+    // still held in memory.
+    bool followFile()
+    {
+        if (!store->moved())
+            return true;
+        store->closeMoved();
+        std::error_code error;
+        std::filesystem::create_directories(options.file.parent_path(), error);
+        std::string why;
+        switch (store->openWriter(note, why)) {
+        case HistoryStore::Opened::Writable:
+            accounting.fileReplaced();
+            return true;
+        case HistoryStore::Opened::NotWritable:
+        case HistoryStore::Opened::Newer:
+            lock.release();
+            accounting.clear();
+            openReader();
+            if (mode == Mode::Reader)
+                message = "History is read-only: " + options.file.string() + " cannot be written";
+            return false;
+        case HistoryStore::Opened::Off:
+            break;
+        }
+        off(why);
+        return false;
     }
 
     bool flush()
@@ -216,6 +286,11 @@ struct TrafficHistory::State {
         if (mode != Mode::Writer)
             return true;
         lastBatch = options.steadyClock();
+        // A writer that gave the writing up has nothing left to write: the new one counts it.
+        if (!keepWriting())
+            return true;
+        if (!followFile())
+            return false;
         if (!accounting.unsaved())
             return true;
         if (!store->writeBatch(accounting.adapters(), accounting.readings(), bootId, message))
@@ -363,7 +438,7 @@ bool TrafficHistory::writing() const
 
 bool TrafficHistory::readable() const
 {
-    return state_ && state_->mode != Mode::Off;
+    return state_ && (state_->mode == Mode::Reader || state_->mode == Mode::Writer);
 }
 
 std::optional<AdapterTables> TrafficHistory::tablesFor(DWORD interfaceIndex) const
@@ -374,14 +449,17 @@ std::optional<AdapterTables> TrafficHistory::tablesFor(DWORD interfaceIndex) con
         const Adapter* adapter = state_->accounting.holderOf(interfaceIndex);
         if (adapter == nullptr)
             return std::nullopt;
+        state_->store->beginRead();
         const std::int64_t id =
             adapter->file.id != 0 ? adapter->file.id : state_->store->idOf(adapter->key);
         AdapterTables result;
         const bool whole = state_->tables(id, adapter->key, adapter->description, adapter,
                                           state_->today(), result);
+        state_->store->endRead();
         state_->readDone(whole);
         return whole ? std::optional(std::move(result)) : std::nullopt;
     } catch (...) {
+        state_->store->endRead();
         return std::nullopt;
     }
 }
@@ -394,6 +472,8 @@ std::vector<AdapterTables> TrafficHistory::allTables() const
     try {
         const int today = state_->today();
         std::vector<HistoryStore::StoredAdapter> rows;
+        // One read: a batch committed in between would make a month disagree with its days.
+        state_->store->beginRead();
         bool whole = state_->store->adapters(rows);
         std::set<std::pair<std::string, std::string>> onFile;
         for (std::size_t i = 0; whole && i < rows.size(); ++i) {
@@ -411,10 +491,12 @@ std::vector<AdapterTables> TrafficHistory::allTables() const
                 whole = state_->tables(0, adapter->key, adapter->description, adapter.get(), today,
                                        result.back());
             }
+        state_->store->endRead();
         state_->readDone(whole);
         if (!whole)
             result.clear();
     } catch (...) {
+        state_->store->endRead();
         result.clear();
     }
     return result;

@@ -69,12 +69,14 @@ TEST_F(HistoryTest, FileIsInWalModeWithTheDocumentedTables)
     open()->flush();
     EXPECT_EQ(
         queryInt(file(), "SELECT count(*) FROM pragma_journal_mode WHERE journal_mode = 'wal'"), 1);
-    EXPECT_EQ(queryInt(file(), "SELECT version FROM schema_version"), 2);
+    EXPECT_EQ(queryInt(file(), "SELECT version FROM schema_version"), 3);
+    // sqlite_sequence is SQLite's own, for the adapters' AUTOINCREMENT.
     EXPECT_EQ(queryInt(file(),
                        "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
-                       "('adapters', 'days', 'interface_counters', 'schema_version')"),
-              4);
-    EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), 4);
+                       "('adapters', 'days', 'interface_counters', 'schema_version', "
+                       "'sqlite_sequence')"),
+              5);
+    EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), 5);
 }
 
 TEST_F(HistoryTest, TablesShowTheLast31DaysAnd12MonthsNewestFirstWithTodayAlways)
@@ -201,11 +203,15 @@ TEST_F(HistoryTest, CountsEveryCycleWhateverTheRecordsDoAndNothingForAMissingSna
     cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 0, 0), adapterRow(3, u"eth1", MacB, 0, 0)});
     // A cycle without a snapshot feeds nothing; the next one carries everything since.
     cycle(*history, {});
-    cycle(*history, {adapterRow(3, u"eth1", MacB, 70, 7)});
+    cycle(*history,
+          {adapterRow(Eth0, u"eth0", MacA, 200, 20), adapterRow(3, u"eth1", MacB, 70, 7)});
+    // A snapshot without eth0: it is gone, and an interface of its index that shows later is
+    // counted from its first reading.
+    cycle(*history, {adapterRow(3, u"eth1", MacB, 80, 8)});
     cycle(*history,
           {adapterRow(Eth0, u"eth0", MacA, 500, 50), adapterRow(3, u"eth1", MacB, 90, 9)});
     history->flush();
-    const std::vector<DayRow> expected{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 500, 50},
+    const std::vector<DayRow> expected{{"eth0", "02-0A-BC-3D-EF-01", "2026-12-12", 200, 20},
                                        {"eth1", "02-0A-BC-3D-EF-02", "2026-12-12", 90, 9}};
     EXPECT_EQ(readDays(file()), expected);
 }
@@ -467,7 +473,7 @@ TEST_F(HistoryTest, AFileOfTheFirstLayoutIsBroughtToThisOne)
 
     auto history = open();
     ASSERT_TRUE(history->writing()) << history->message();
-    EXPECT_EQ(queryInt(file(), "SELECT version FROM schema_version"), 2);
+    EXPECT_EQ(queryInt(file(), "SELECT version FROM schema_version"), 3);
     EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM sqlite_schema WHERE name = 'last_counters'"),
               0);
     cycle(*history,
