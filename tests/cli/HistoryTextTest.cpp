@@ -87,22 +87,6 @@ TEST(HistoryTextTest, DayAndMonthTextsFromTheFileShowControlCharactersAsEscapes)
     adapters[0].month = "2026-12\x1b[2J";
     adapters[0].days.front().period = "2026-12-12\x1b]0;x\a";
     adapters[0].months.front().period = "2026-12\r";
-    const std::string text = history::historyText(adapters, "", english);
-    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
-    EXPECT_EQ(text.find('\a'), std::string::npos) << text;
-    EXPECT_EQ(text.find('\r'), std::string::npos) << text;
-    EXPECT_NE(text.find("2026-12\\x1b[2J"), std::string::npos) << text;
-    EXPECT_NE(text.find("2026-12-12\\x1b]0;x\\x07"), std::string::npos) << text;
-}
-
-// The day and month texts come from the file, which anyone can edit with sqlite3.
-TEST(HistoryTextTest, DayAndMonthTextsFromTheFileShowControlCharactersAsEscapes)
-{
-    auto adapters = sample();
-    adapters.resize(1);
-    adapters[0].month = "2026-12\x1b[2J";
-    adapters[0].days.front().period = "2026-12-12\x1b]0;x\a";
-    adapters[0].months.front().period = "2026-12\r";
     const std::string text = cli::historyText(adapters, "", english);
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
     EXPECT_EQ(text.find('\a'), std::string::npos) << text;

@@ -205,7 +205,7 @@ TEST_P(HistoryCountersTest, CountsTheReadingsCounters)
     ifTable2().rows[0].InOctets += 6 * GiB;
     ifTable2().rows[0].OutOctets += 10;
     cycle();
-    ifTable2().rows[0].InOctets = 3 * GiB;  // the device was made anew and counted since
+    ifTable2().rows[0].InOctets = GiB;  // the device was made anew and counted since
     cycle();
     showPage(form->tsHistory);
 
@@ -221,7 +221,7 @@ TEST_P(HistoryCountersTest, CountsTheReadingsCounters)
 
 INSTANTIATE_TEST_SUITE_P(Sources, HistoryCountersTest,
                          ::testing::Values(CounterSource{"SixtyFourBitFromTheReading", NO_ERROR,
-                                                         9 * (ULONG64{1} << 30), 10},
+                                                         7 * (ULONG64{1} << 30), 10},
                                            CounterSource{"ThirtyTwoBitWhereThePlatformHasNone",
                                                          ERROR_NOT_SUPPORTED, 100, 0},
                                            CounterSource{"ThirtyTwoBitForRowsNotAtTheirPlace",
