@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "FieldText.h"
-#include "IPHelper.h"
 
 namespace brisvale::history {
 
