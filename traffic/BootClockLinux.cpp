@@ -10,9 +10,8 @@ std::chrono::milliseconds systemSinceBoot()
     timespec now{};
     if (clock_gettime(CLOCK_BOOTTIME, &now) != 0)
         return {};
-    return std::chrono::seconds{now.tv_sec} +
-           std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::nanoseconds{now.tv_nsec});
+    return std::chrono::seconds{now.tv_sec} + std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::nanoseconds{now.tv_nsec});
 }
 
 }  // namespace brisvale::traffic

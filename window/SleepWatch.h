@@ -25,7 +25,7 @@ class SleepWatch : public QObject {
 public:
     // Calls beforeSleep on the message loop when the system announces sleep. busAddress: the D-Bus
     // bus to find logind on, the system bus when empty (Linux only; tests give one of their own).
-    explicit SleepWatch(std::function<void()> beforeSleep, QString busAddress = {},
+    explicit SleepWatch(std::function<void()> beforeSleep, const QString& busAddress = {},
                         QObject* parent = nullptr);
     ~SleepWatch() override;
     SleepWatch(const SleepWatch&) = delete;

@@ -60,8 +60,8 @@ struct SleepWatch::State {
     {
         if (pending || inhibitor.isValid())
             return;
-        QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Manager,
-                                                           QStringLiteral("Inhibit"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(Service, Path, Manager, QStringLiteral("Inhibit"));
         call << QStringLiteral("sleep") << QStringLiteral("Brisvale")
              << QStringLiteral("Writing the traffic history") << QStringLiteral("delay");
         pending = new QDBusPendingCallWatcher(bus.asyncCall(call), owner);
@@ -100,17 +100,17 @@ struct SleepWatch::State {
     QDBusUnixFileDescriptor inhibitor;
 };
 
-SleepWatch::SleepWatch(std::function<void()> beforeSleep, QString busAddress, QObject* parent)
+SleepWatch::SleepWatch(std::function<void()> beforeSleep, const QString& busAddress,
+                       QObject* parent)
     : QObject(parent), state_(std::make_unique<State>(this, std::move(beforeSleep), busAddress))
 {
     if (!state_->bus.isConnected())
         return;
-    auto* listener =
-        new LogindListener([state = state_.get()](bool start) { state->prepareForSleep(start); },
-                           this);
-    state_->watching = state_->bus.connect(Service, Path, Manager,
-                                           QStringLiteral("PrepareForSleep"), listener,
-                                           SLOT(PrepareForSleep(bool)));
+    auto* listener = new LogindListener(
+        [state = state_.get()](bool start) { state->prepareForSleep(start); }, this);
+    state_->watching =
+        state_->bus.connect(Service, Path, Manager, QStringLiteral("PrepareForSleep"), listener,
+                            SLOT(PrepareForSleep(bool)));
     if (state_->watching)
         state_->inhibit();
 }

@@ -30,7 +30,7 @@ struct SleepWatch::State : QAbstractNativeEventFilter {
     std::function<void()> beforeSleep;
 };
 
-SleepWatch::SleepWatch(std::function<void()> beforeSleep, QString, QObject* parent)
+SleepWatch::SleepWatch(std::function<void()> beforeSleep, const QString&, QObject* parent)
     : QObject(parent), state_(std::make_unique<State>(std::move(beforeSleep)))
 {
     if (QCoreApplication::instance() != nullptr)

@@ -330,8 +330,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 7.2 GB: the 32-bit counter passed its top once more than its difference shows.
         GapCase{"AnHourPast32Bits", 3600, true, 7200000000u, 2000000, 7200001000u, 3601, 2000000,
                 1999444, 3601},
-        GapCase{"AnHourPast32BitsWithout64Bit", 3600, false, 7200000000u, 806953, 2905033704u,
-                3601, 806953, 806729, 3601},
+        GapCase{"AnHourPast32BitsWithout64Bit", 3600, false, 7200000000u, 806953, 2905033704u, 3601,
+                806953, 806729, 3601},
         // Fewer bytes than seconds: a byte to a second, the rest of them empty; the peak stays.
         GapCase{"FewBytesOverAnHour", 3600, true, 10, 0, 1010, 11, 1000, 91, 3601},
         GapCase{"AnIdleHour", 3600, true, 0, 0, 1000, 1, 1000, 1000, 3601}),

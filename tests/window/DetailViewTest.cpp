@@ -247,8 +247,8 @@ TEST_F(MainFormTest, ASuspendIsAGapOfThatManySecondsNotOneTallSecond)
     using brisvale::testing::ifTable2;
     constexpr DWORD Start = 0xFFFFFF00u;
     plug(A, Start, Start);
-    ifTable2().rows.push_back(brisvale::testing::makeIfRow2(A.index, 0x7'FFFF'FF00u,
-                                                            0x7'FFFF'FF00u, 100'000'000));
+    ifTable2().rows.push_back(
+        brisvale::testing::makeIfRow2(A.index, 0x7'FFFF'FF00u, 0x7'FFFF'FF00u, 100'000'000));
     const auto pass = [&](std::uint64_t in, std::uint64_t out, milliseconds elapsed) {
         row(A.index).dwInOctets += static_cast<DWORD>(in);
         row(A.index).dwOutOctets += static_cast<DWORD>(out);
@@ -262,7 +262,7 @@ TEST_F(MainFormTest, ASuspendIsAGapOfThatManySecondsNotOneTallSecond)
     ASSERT_EQ(form->ledOctInSec->text(), bytes(1000));
 
     // 100 MB a second in, 1000 B a second out, for a minute and a little.
-    pass(60 * 100'000'000ULL, 60 * 1000, 60s + 300ms);
+    pass(60 * 100'000'000ULL, 60'000, 60s + 300ms);
     EXPECT_EQ(form->ledOctInSec->text(), bytes(100'000'000));
     EXPECT_EQ(form->ledPeakINSec->text(), bytes(100'000'000));
     EXPECT_EQ(form->ledTotalIN->text(), bytes(6'000'001'000));

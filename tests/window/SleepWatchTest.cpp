@@ -198,9 +198,9 @@ TEST_F(SleepWatchTest, NothingToWatchIsHarmless)
         QString address;
         bool watching;
     };
-    for (const Case& c : {Case{"no bus at the address", nowhere, false},
-                          Case{"no system bus", QString(), false},
-                          Case{"a bus without logind", address, true}}) {
+    for (const Case& c :
+         {Case{"no bus at the address", nowhere, false}, Case{"no system bus", QString(), false},
+          Case{"a bus without logind", address, true}}) {
         SCOPED_TRACE(c.name);
         MessageCapture capture;
         MessageCapture::messages().clear();
