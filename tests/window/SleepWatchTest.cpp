@@ -166,7 +166,7 @@ TEST_F(SleepWatchTest, HoldsAnInhibitorWritesTheBatchOnSleepAndLetsGoUntilTheWak
     EXPECT_EQ(days[0].rx, 1000u);
     EXPECT_EQ(days[0].tx, 2000u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return logind.released(0); }, 10000))
-        << "the inhibitor still held after the batch: the system waits for nothing";
+        << "the inhibitor still held after the batch: the system would wait out its delay";
     EXPECT_FALSE(watch->inhibiting());
 
     announce(false);
