@@ -35,6 +35,15 @@ public:
         open_ = true;
     }
 
+    // Opens the slots of `cycles` poll cycles at once, gaps all: a stretch of time that no sample
+    // can tell anything about, such as a suspend. The newest of them is open. More than the ring
+    // holds leaves a ring of gaps.
+    void Advance(std::uint64_t cycles)
+    {
+        for (std::uint64_t i = 0; i < std::min<std::uint64_t>(cycles, Capacity); ++i)
+            Advance();
+    }
+
     // The sample of the open slot; without one (no cycle opened a slot since the last sample),
     // the sample takes a slot of its own.
     void Take(DWORD in, DWORD out)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <optional>
 
 #include "FieldText.h"
 #include "IPHelper.h"
@@ -24,6 +26,33 @@ void sampleHalf(DWORD reading, DWORD& last, DWORD& perSec, std::uint64_t& total,
     // (a sample of 0 adds nothing), so the average never exceeds the largest of them and fits.
     average = samples != 0 ? static_cast<DWORD>(total / samples) : 0;
     last = reading;
+}
+
+// One direction of a gap of `cycles` cycles that carried `amount` bytes: as many samples of
+// equal share, the remainder spread one byte to a sample, so that the samples that carried
+// anything are all of them or, below one byte each, as many as there were bytes.
+void gapHalf(std::uint64_t amount, std::uint64_t cycles, DWORD reading, DWORD& last, DWORD& perSec,
+             std::uint64_t& total, DWORD& samples, DWORD& peak, DWORD& average)
+{
+    constexpr std::uint64_t Largest = std::numeric_limits<DWORD>::max();
+    perSec = static_cast<DWORD>(std::min(amount / cycles, Largest));
+    total += amount;
+    // Counts of samples go on modulo 2^32, as a count of seconds does.
+    samples += static_cast<DWORD>(std::min(amount, cycles));
+    if (perSec > peak)
+        peak = perSec;
+    average = samples != 0 ? static_cast<DWORD>(std::min(total / samples, Largest)) : 0;
+    last = reading;
+}
+
+// The bytes that passed since the last reading: the 64-bit difference where both readings have
+// one and the counter went on; the 32-bit one, modulo 2^32, where not.
+std::uint64_t passed(DWORD reading, DWORD last, const std::optional<std::uint64_t>& wide,
+                     const std::optional<std::uint64_t>& lastWide)
+{
+    if (wide && lastWide && *wide >= *lastWide)
+        return *wide - *lastWide;
+    return static_cast<DWORD>(reading - last);
 }
 
 struct Unit {
@@ -110,6 +139,34 @@ void TTraffic::NewValues(DWORD inOctets, DWORD outOctets, DWORD speed)
     sampleHalf(inOctets, LastInOctets, InPerSec, TotalIn, InSamples, PeakInSec, AvgInSec);
     sampleHalf(outOctets, LastOutOctets, OutPerSec, TotalOut, OutSamples, PeakOutSec, AvgOutSec);
     Samples.Take(InPerSec, OutPerSec);
+}
+
+void TTraffic::NewCycle(DWORD inOctets, DWORD outOctets, DWORD speed, std::uint64_t seconds,
+                        const TIfCounters* wide)
+{
+    const std::uint64_t cycles = brisvale::traffic::cyclesOf(seconds);
+    const std::optional<brisvale::traffic::WideOctets> now = brisvale::traffic::wideOctetsOf(wide);
+    if (cycles == 1) {
+        NewValues(inOctets, outOctets, speed);
+        if (Running)
+            LastWideOctets = now;
+        return;
+    }
+    SecondsActive += static_cast<DWORD>(cycles);
+    if (!Running)
+        return;
+    Speed = speed;
+    const auto in = [](const auto& octets) {
+        return octets ? std::optional<std::uint64_t>(octets->in) : std::nullopt;
+    };
+    const auto out = [](const auto& octets) {
+        return octets ? std::optional<std::uint64_t>(octets->out) : std::nullopt;
+    };
+    gapHalf(passed(inOctets, LastInOctets, in(now), in(LastWideOctets)), cycles, inOctets,
+            LastInOctets, InPerSec, TotalIn, InSamples, PeakInSec, AvgInSec);
+    gapHalf(passed(outOctets, LastOutOctets, out(now), out(LastWideOctets)), cycles, outOctets,
+            LastOutOctets, OutPerSec, TotalOut, OutSamples, PeakOutSec, AvgOutSec);
+    LastWideOctets = now;
 }
 
 void TTraffic::ClearCounters()

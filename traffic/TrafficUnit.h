@@ -1,17 +1,55 @@
 #pragma once
 // The traffic record of one network interface, and the texts of byte amounts and bit rates.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "IPHLPAPI.h"
+#include "IfTableCounters.h"
 #include "LocalClock.h"
 #include "RegionalSettings.h"
 #include "SampleRing.h"
 
 class TTraffic;
+
+namespace brisvale::traffic {
+
+// The longest time between two poll cycles, in whole seconds, that is still one cycle. A longer
+// one (the machine suspended, or stalled) is a gap of that many cycles.
+inline constexpr std::uint64_t LongestCycle = 2;
+
+// How many cycles `seconds` since the last poll cycle count for: one up to LongestCycle, all of
+// them beyond.
+constexpr std::uint64_t cyclesOf(std::uint64_t seconds)
+{
+    return seconds > LongestCycle ? seconds : 1;
+}
+
+// The whole seconds, rounded to the nearest, of a time between two poll cycles.
+constexpr std::uint64_t wholeSeconds(std::chrono::milliseconds elapsed)
+{
+    return elapsed.count() <= 0 ? 0 : static_cast<std::uint64_t>((elapsed.count() + 500) / 1000);
+}
+
+// An interface's 64-bit octet counters, as one reading of the interface table gave them.
+struct WideOctets {
+    std::uint64_t in = 0;
+    std::uint64_t out = 0;
+};
+
+// The 64-bit counters of a row's reading, or none.
+inline std::optional<WideOctets> wideOctetsOf(const TIfCounters* counters)
+{
+    if (counters == nullptr)
+        return std::nullopt;
+    return WideOctets{counters->InOctets, counters->OutOctets};
+}
+
+}  // namespace brisvale::traffic
 
 // An event of a record: a handler bound to its object, called with the record; an empty one is
 // skipped.
@@ -31,6 +69,17 @@ public:
 
     // One sample of the interface's counters and link speed.
     void NewValues(DWORD inOctets, DWORD outOctets, DWORD speed);
+    // One poll cycle `seconds` after the last one, on a clock that counts suspend, with the row's
+    // 64-bit counters where the reading has them (null otherwise). Up to LongestCycle it is one
+    // sample, NewValues. Longer, it is a gap taken as that many cycles of equal samples: the
+    // totals take the whole difference (from the 64-bit counters where both this reading and the
+    // last one have them, so that no wrap of the 32-bit ones is lost), the figures of the last
+    // sample and the peaks the share of one second, the sample counts as many samples as the
+    // difference fills, so that the averages follow; SecondsActive advances by `seconds`. A gap
+    // puts nothing into Samples: the poll cycle opens its slots as gaps. Frozen, a gap only
+    // advances SecondsActive, as a frozen sample does.
+    void NewCycle(DWORD inOctets, DWORD outOctets, DWORD speed, std::uint64_t seconds,
+                  const TIfCounters* wide);
     // Restarts the statistics; the last readings and the averages stay until the next sample.
     void ClearCounters();
     void Freeze();
@@ -74,6 +123,9 @@ public:
     // of the 64-bit table where there is one, where a link faster than 4 Gbit/s is not cut down.
     // The row's 32-bit speed until then.
     std::uint64_t LinkSpeed = 0;
+    // The 64-bit counters read with LastInOctets and LastOutOctets, where that reading had them:
+    // set by the poll cycle at creation, and by NewCycle with the last readings.
+    std::optional<brisvale::traffic::WideOctets> LastWideOctets;
     // The per-sample figures of the last poll cycles; the poll cycle opens a slot for every
     // record, a sample taken while running fills it, and ClearCounters empties it.
     TSampleRing Samples;

@@ -1,6 +1,8 @@
 #include "MainFormUnit.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <span>
 #include <utility>
 #include <vector>
@@ -20,6 +22,7 @@
 #include <QStyleOptionFrame>
 #include <QTabWidget>
 
+#include "BootClock.h"
 #include "Components.h"
 #include "DisplayText.h"
 #include "ErrorReport.h"
@@ -371,20 +374,30 @@ void TMainForm::PollAdapters()
     if (History)
         History->feed(reading);
 
+    // The seconds since the last reading, suspend included: after a sleep one cycle stands for
+    // the whole of it.
+    const std::chrono::milliseconds now = brisvale::traffic::sinceBoot();
+    const std::uint64_t seconds =
+        lastReadingAt ? brisvale::traffic::wholeSeconds(now - *lastReadingAt) : 1;
+    lastReadingAt = now;
+
     for (int i = 0; i < TrafficTabs->Count(); ++i) {
         TTraffic* record = TrafficTabs->Object<TTraffic>(i);
         if (record != nullptr && record->Connected)
             record->Found = false;
-        // Every record gets this cycle's slot; only a sample taken while running fills it.
+        // Every record gets this cycle's slot, a gap's as many; only a sample taken while running
+        // fills one.
         if (record != nullptr)
-            record->Samples.Advance();
+            record->Samples.Advance(brisvale::traffic::cyclesOf(seconds));
     }
 
     const std::span<const MIB_IFROW> rows = reading.rows();
+    const std::span<const TIfCounters> wide = reading.wide();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const MIB_IFROW& row = rows[i];
+        const TIfCounters* counters = wide.empty() ? nullptr : &wide[i];
         if (TTraffic* record = FindTraffic(row.dwIndex)) {
-            record->NewValues(row.dwInOctets, row.dwOutOctets, row.dwSpeed);
+            record->NewCycle(row.dwInOctets, row.dwOutOctets, row.dwSpeed, seconds, counters);
             // The whole speed follows the record's 32-bit one: frozen, it stands still too.
             if (record->Running)
                 record->LinkSpeed = reading.linkSpeed(i);
@@ -395,6 +408,7 @@ void TMainForm::PollAdapters()
         TTraffic* record = TrafficCreated(std::make_unique<TTraffic>(row, TTrafficEvent{}));
         record->Found = true;
         record->LinkSpeed = reading.linkSpeed(i);
+        record->LastWideOctets = brisvale::traffic::wideOctetsOf(counters);
         record->OnFreeze = [this](TTraffic* Sender) { TrafficFrozen(Sender); };
         record->OnUnFreeze = [this](TTraffic* Sender) { TrafficUnFrozen(Sender); };
     }

@@ -4,7 +4,9 @@
 // show and the commands on it, and the Chinese captions. Each page's contents are a class of
 // their own (Page.h).
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -189,6 +191,8 @@ private:
     // a steady cycle reuses its storage instead of obtaining and zeroing megabytes anew at
     // thousands of interfaces.
     brisvale::adapters::TableReading reading;
+    // When that reading was taken, on the clock that counts suspend; none before the first.
+    std::optional<std::chrono::milliseconds> lastReadingAt;
     std::vector<TPageEntry> pages;
     std::unique_ptr<TPageControlStyle> pageStyle;
     bool centred = false;

@@ -16,6 +16,7 @@
 #include "ErrorReport.h"
 #include "HistoryCommand.h"
 #include "MainFormUnit.h"
+#include "SleepWatch.h"
 #include "TrafficHistory.h"
 
 int main(int argc, char** argv)
@@ -60,6 +61,12 @@ int main(int argc, char** argv)
         if (MainForm)
             MainForm->close();
         delete MainForm.data();
+    });
+    // What was counted since the last batch is written before the system sleeps: a machine that
+    // never wakes again would lose it.
+    brisvale::window::SleepWatch sleepWatch([&MainForm] {
+        if (MainForm && MainForm->History)
+            MainForm->History->flush();
     });
     MainForm->show();
     const int result = application.exec();

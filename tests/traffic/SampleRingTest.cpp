@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <random>
 #include <utility>
@@ -112,6 +113,37 @@ TEST(SampleRing, ShowsEverySlotAsFilledWhateverTheMixOfIdleAndBusyCycles)
             expectSame(copies[run].first, copies[run].second, step);
             if (testing::Test::HasFatalFailure())
                 return;
+        }
+    }
+}
+
+// A gap of many cycles opened at once shows as that many gaps opened one by one, however long
+// it is, after a ring that keeps a few figures or one for every slot; the cycle after it draws on.
+TEST(SampleRing, AGapOfManyCyclesIsThatManyGaps)
+{
+    for (const int busy : {3, 200}) {
+        for (const std::uint64_t cycles : {1u, 2u, 3u, 299u, 300u, 301u, 3600u}) {
+            SCOPED_TRACE(testing::Message() << busy << " busy cycles, a gap of " << cycles);
+            TSampleRing ring;
+            ReferenceRing reference;
+            for (int i = 0; i < busy; ++i) {
+                ring.Advance();
+                reference.Advance();
+                ring.Take(static_cast<DWORD>(i + 1), 7);
+                reference.Take(static_cast<DWORD>(i + 1), 7);
+            }
+            ring.Advance(cycles);
+            for (std::uint64_t i = 0; i < cycles; ++i)
+                reference.Advance();
+            expectSame(ring, reference, 0);
+            ring.Take(5, 6);
+            reference.Take(5, 6);
+            ring.Advance();
+            reference.Advance();
+            ring.Take(8, 9);
+            reference.Take(8, 9);
+            expectSame(ring, reference, 1);
+            EXPECT_TRUE(ring.HoldsFigures());
         }
     }
 }

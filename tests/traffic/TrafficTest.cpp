@@ -245,6 +245,122 @@ INSTANTIATE_TEST_SUITE_P(
                     0x8000'0000u}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A poll cycle that comes `seconds` after the last one. A second of 1000 bytes in and out comes
+// first, so that peaks, averages and counts have something to keep or to lose; then the cycle
+// under test, in which `amount` bytes came in and nothing went out. The 32-bit counters start
+// close to their top, so that an amount of a few GB passes it.
+struct GapCase {
+    const char* name;
+    std::uint64_t seconds;
+    bool wide;  // whether the readings carry the 64-bit counters
+    std::uint64_t amount;
+    DWORD perSec;
+    std::uint64_t total;
+    DWORD counted;
+    DWORD peak;
+    DWORD average;
+    DWORD secondsActive;
+};
+
+class GapTest : public TrafficTest, public ::testing::WithParamInterface<GapCase> {};
+
+TEST_P(GapTest, AGapIsThatManyEqualSamples)
+{
+    const GapCase& test = GetParam();
+    constexpr DWORD Start = 0xFFFFFF00u;
+    constexpr std::uint64_t WideStart = 0x7'FFFF'FF00u;
+    TIfCounters counters{Index, WideStart, WideStart, 0};
+    const auto read = [&]() -> const TIfCounters* { return test.wide ? &counters : nullptr; };
+    auto t = make(Start, Start);
+    t->LastWideOctets = brisvale::traffic::wideOctetsOf(read());
+
+    counters.InOctets += 1000;
+    counters.OutOctets += 1000;
+    t->NewCycle(Start + 1000, Start + 1000, 5, 1, read());
+    counters.InOctets += test.amount;
+    const auto in32 = static_cast<DWORD>(counters.InOctets);
+    const auto out32 = static_cast<DWORD>(counters.OutOctets);
+    t->NewCycle(in32, out32, 6, test.seconds, read());
+
+    EXPECT_EQ(t->InPerSec, test.perSec);
+    EXPECT_EQ(t->TotalIn, test.total);
+    EXPECT_EQ(t->InSamples, test.counted);
+    EXPECT_EQ(t->PeakInSec, test.peak);
+    EXPECT_EQ(t->AvgInSec, test.average);
+    EXPECT_EQ(t->SecondsActive, test.secondsActive);
+    EXPECT_EQ(t->Speed, 6u);
+    // Nothing went out: the second of 1000 bytes stays the only one that carried anything.
+    EXPECT_EQ(t->OutPerSec, 0u);
+    EXPECT_EQ(t->TotalOut, 1000u);
+    EXPECT_EQ(t->OutSamples, 1u);
+    EXPECT_EQ(t->PeakOutSec, 1000u);
+    EXPECT_EQ(t->AvgOutSec, 1000u);
+
+    // Up to two seconds, a cycle is one sample, as it always was.
+    if (test.seconds <= brisvale::traffic::LongestCycle) {
+        auto twin = make(Start, Start);
+        twin->NewValues(Start + 1000, Start + 1000, 5);
+        twin->NewValues(in32, out32, 6);
+        EXPECT_EQ(t->InPerSec, twin->InPerSec);
+        EXPECT_EQ(t->TotalIn, twin->TotalIn);
+        EXPECT_EQ(t->InSamples, twin->InSamples);
+        EXPECT_EQ(t->PeakInSec, twin->PeakInSec);
+        EXPECT_EQ(t->AvgInSec, twin->AvgInSec);
+        EXPECT_EQ(t->SecondsActive, twin->SecondsActive);
+    }
+
+    // The next second measures from the gap's readings.
+    counters.InOctets += 7;
+    t->NewCycle(in32 + 7, out32, 6, 1, read());
+    EXPECT_EQ(t->InPerSec, 7u);
+    EXPECT_EQ(t->TotalIn, test.total + 7);
+    EXPECT_EQ(t->SecondsActive, test.secondsActive + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gaps, GapTest,
+    ::testing::Values(
+        GapCase{"OneSecond", 1, true, 5000, 5000, 6000, 2, 5000, 3000, 2},
+        GapCase{"TwoSecondsAreOneSample", 2, true, 5000, 5000, 6000, 2, 5000, 3000, 2},
+        GapCase{"TwoSecondsWithout64Bit", 2, false, 5000, 5000, 6000, 2, 5000, 3000, 2},
+        GapCase{"ThreeSeconds", 3, true, 9000, 3000, 10000, 4, 3000, 2500, 4},
+        GapCase{"ThreeSecondsWithout64Bit", 3, false, 9000, 3000, 10000, 4, 3000, 2500, 4},
+        GapCase{"AnHour", 3600, true, 7200000, 2000, 7201000, 3601, 2000, 1999, 3601},
+        GapCase{"AnHourWithout64Bit", 3600, false, 7200000, 2000, 7201000, 3601, 2000, 1999, 3601},
+        // 7.2 GB: the 32-bit counter passed its top once more than its difference shows.
+        GapCase{"AnHourPast32Bits", 3600, true, 7200000000u, 2000000, 7200001000u, 3601, 2000000,
+                1999444, 3601},
+        GapCase{"AnHourPast32BitsWithout64Bit", 3600, false, 7200000000u, 806953, 2905033704u, 3601,
+                806953, 806729, 3601},
+        // Fewer bytes than seconds: a byte to a second, the rest of them empty; the peak stays.
+        GapCase{"FewBytesOverAnHour", 3600, true, 10, 0, 1010, 11, 1000, 91, 3601},
+        GapCase{"AnIdleHour", 3600, true, 0, 0, 1000, 1, 1000, 1000, 3601}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TrafficTest, FrozenGapCountsTimeOnlyAndTheNextRunningSampleCarriesAllTraffic)
+{
+    TIfCounters counters{Index, 100, 100, 0};
+    auto t = make(100, 100, 10);
+    t->LastWideOctets = brisvale::traffic::wideOctetsOf(&counters);
+    t->Freeze();
+    counters.InOctets = 0x1'0000'0000u + 600;
+    t->NewCycle(600, 100, 99, 3600, &counters);
+    EXPECT_EQ(t->SecondsActive, 3600u);
+    EXPECT_EQ(t->TotalIn, 0u);
+    EXPECT_EQ(t->InSamples, 0u);
+    EXPECT_EQ(t->Speed, 10u);
+    EXPECT_EQ(t->LastInOctets, 100u);
+
+    // A gap again once running: it measures from the last reading taken while running, in 64 bits.
+    t->UnFreeze();
+    counters.InOctets += 100;
+    t->NewCycle(700, 100, 20, 4, &counters);
+    EXPECT_EQ(t->TotalIn, 0x1'0000'0000u + 600);
+    EXPECT_EQ(t->InPerSec, (0x1'0000'0000u + 600) / 4);
+    EXPECT_EQ(t->InSamples, 4u);
+    EXPECT_EQ(t->SecondsActive, 3604u);
+}
+
 TEST_F(TrafficTest, FrozenSamplesCountTimeOnlyAndTheNextRunningSampleCarriesAllTraffic)
 {
     auto t = make(0, 0, 10);

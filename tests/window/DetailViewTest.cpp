@@ -239,6 +239,60 @@ TEST_F(MainFormTest, GraphLineStopsWhileFrozenOrDisconnected)
     EXPECT_EQ(readOutAt(4), zh("4 秒前  下载 ") + bytes(1000) + zh("  上传 ") + bytes(0));
 }
 
+// A minute's suspend, on a clock that counts it: the cycle after it is sixty equal seconds in
+// the figures, the duration and the totals, and a break of sixty cycles in the graph. The 32-bit
+// counter passed its top during the suspend; the cycle's 64-bit reading has all of it.
+TEST_F(MainFormTest, ASuspendIsAGapOfThatManySecondsNotOneTallSecond)
+{
+    using brisvale::testing::ifTable2;
+    constexpr DWORD Start = 0xFFFFFF00u;
+    plug(A, Start, Start);
+    ifTable2().rows.push_back(
+        brisvale::testing::makeIfRow2(A.index, 0x7'FFFF'FF00u, 0x7'FFFF'FF00u, 100'000'000));
+    const auto pass = [&](std::uint64_t in, std::uint64_t out, milliseconds elapsed) {
+        row(A.index).dwInOctets += static_cast<DWORD>(in);
+        row(A.index).dwOutOctets += static_cast<DWORD>(out);
+        ifTable2().rows[0].InOctets += in;
+        ifTable2().rows[0].OutOctets += out;
+        sinceBoot += elapsed;
+        cycle();
+    };
+    cycle();
+    pass(1000, 1000, 1s);
+    ASSERT_EQ(form->ledOctInSec->text(), bytes(1000));
+
+    // 100 MB a second in, 1000 B a second out, for a minute and a little.
+    pass(60 * 100'000'000ULL, 60'000, 60s + 300ms);
+    EXPECT_EQ(form->ledOctInSec->text(), bytes(100'000'000));
+    EXPECT_EQ(form->ledPeakINSec->text(), bytes(100'000'000));
+    EXPECT_EQ(form->ledTotalIN->text(), bytes(6'000'001'000));
+    EXPECT_EQ(form->ledAvgINSec->text(), bytes(6'000'001'000 / 61));
+    EXPECT_EQ(form->ledOctOUTSec->text(), bytes(1000));
+    EXPECT_EQ(form->ledPeakOUTSec->text(), bytes(1000));
+    EXPECT_EQ(form->ledTotalOUT->text(), bytes(61000));
+    EXPECT_EQ(form->ledAvgOUTSec->text(), bytes(1000));
+    EXPECT_EQ(form->ledActiveFor->text(), QStringLiteral("00:01:01"));
+
+    showPage(form->tsGraph);
+    for (const int ago : {0, 1, 30, 59}) {
+        SCOPED_TRACE(ago);
+        EXPECT_EQ(readOutAt(ago), QString::number(ago) + zh(" 秒前  无数据"));
+    }
+    EXPECT_EQ(readOutAt(60), zh("60 秒前  下载 ") + bytes(1000) + zh("  上传 ") + bytes(1000));
+
+    // The line goes on after the break; two seconds, a late cycle, are one sample as always.
+    pass(500, 0, 1s);
+    pass(3000, 0, 2s + 400ms);
+    EXPECT_EQ(readOutAt(0), zh("0 秒前  下载 ") + bytes(3000) + zh("  上传 ") + bytes(0));
+    EXPECT_EQ(readOutAt(1), zh("1 秒前  下载 ") + bytes(500) + zh("  上传 ") + bytes(0));
+    EXPECT_EQ(readOutAt(2), zh("2 秒前  无数据"));
+    EXPECT_EQ(readOutAt(62), zh("62 秒前  下载 ") + bytes(1000) + zh("  上传 ") + bytes(1000));
+    EXPECT_EQ(form->ledOctInSec->text(), bytes(3000));
+    EXPECT_EQ(form->ledPeakINSec->text(), bytes(100'000'000));
+    EXPECT_EQ(form->ledActiveFor->text(), QStringLiteral("00:01:03"));
+    EXPECT_EQ(form->ledTotalIN->text(), bytes(6'000'004'500));
+}
+
 TEST_F(MainFormTest, ClearCountersEmptiesTheGraphAndItFillsAgain)
 {
     plug(A);

@@ -32,6 +32,7 @@
 #include <QTextDocument>
 #include <QToolTip>
 
+#include "BootClock.h"
 #include "DisplayText.h"
 #include "ErrorReport.h"
 #include "GlyphButton.h"
@@ -73,12 +74,14 @@ protected:
     void SetUp() override
     {
         previousClock = SetLocalClock([this] { return clock; });
+        previousBootClock = brisvale::traffic::setBootClock([this] { return sinceBoot; });
         start();
     }
 
     void TearDown() override
     {
         stop();
+        brisvale::traffic::setBootClock(previousBootClock);
         SetLocalClock(previousClock);
     }
 
@@ -253,6 +256,9 @@ protected:
     }
 
     TDateTime clock = local_days{2024y / March / 5} + 10h + 20min + 30s;
+    // The time since boot that paces the poll cycle: it stands still unless a test moves it, so
+    // that every cycle counts as one however slowly the tests run.
+    milliseconds sinceBoot = 3h;
     ReportCapture capture;
     QStringList& reports = capture.messages;
     std::unique_ptr<TMainForm> form;
@@ -261,6 +267,7 @@ protected:
 
 private:
     LocalClockSource previousClock;
+    brisvale::traffic::BootClockSource previousBootClock;
 };
 
 const Adapter A{5, "Adapter A", 1};
