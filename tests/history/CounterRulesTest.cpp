@@ -251,10 +251,12 @@ TEST(CounterRulesTest, WhatIsHeldStaysBoundedWhereInterfacesComeAndGo)
         std::size_t most = 0;
         for (int r = 0; r < Rounds; ++r) {
             const std::optional<std::vector<Row>> rows = c.snapshot(r);
+            // The readings' names are views into the rows, which live as long as they do.
+            const std::vector<Row> held = rows.value_or(std::vector<Row>{});
             std::vector<std::array<UCHAR, 6>> macs;
             std::vector<CounterReading> readings;
-            macs.reserve(rows ? rows->size() : 0);
-            for (const Row& row : rows.value_or(std::vector<Row>{})) {
+            macs.reserve(held.size());
+            for (const Row& row : held) {
                 macs.push_back({2, 0, 0, 0, 0, row.mac});
                 readings.push_back({row.index, row.name, macs.back(), "", row.in, 0, true, 0});
             }
