@@ -114,8 +114,12 @@ DWORD tableCounters(const MIB_IFROW* rows, ULONG count, TIfCounters* counters)
             if (link.index != rows[i].dwIndex)
                 return;
             const LinkDetails& details = *reading.details[i];
-            counters[i] = {link.index, link.counters.rxBytes, link.counters.txBytes,
-                           details.bitsPerSecond, details.hardware, false};
+            counters[i] = {link.index,
+                           link.counters.rxBytes,
+                           link.counters.txBytes,
+                           details.bitsPerSecond,
+                           details.hardware,
+                           false};
         }
         status = NO_ERROR;
     });

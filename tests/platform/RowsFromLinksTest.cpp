@@ -14,8 +14,8 @@
 #include <linux/if_addr.h>
 #include <linux/if_arp.h>
 
-#include "RowsFromLinks.h"
 #include "LinkDetails.h"
+#include "RowsFromLinks.h"
 #include "WideRowsFromLinks.h"
 
 namespace brisvale::platform {

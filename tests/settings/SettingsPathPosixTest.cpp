@@ -11,8 +11,10 @@ namespace {
 
 class Variable {
 public:
-    explicit Variable(const char* name) : name_(name), had_(qEnvironmentVariableIsSet(name)),
-                                          value_(qgetenv(name)) {}
+    explicit Variable(const char* name)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), value_(qgetenv(name))
+    {
+    }
     ~Variable()
     {
         if (had_)

@@ -48,7 +48,8 @@ long long queryFile(const std::filesystem::path& file, const char* sql)
 // The interface readings kept on file; each takes 29 bytes of the blob.
 long long readingsOnFile(const std::filesystem::path& file)
 {
-    return queryFile(file, "SELECT coalesce(sum(length(readings)), 0) / 29 FROM interface_counters");
+    return queryFile(file,
+                     "SELECT coalesce(sum(length(readings)), 0) / 29 FROM interface_counters");
 }
 
 // Runs "ip -n <space> -batch -" on the commands, one a line; true when all of them succeeded.
@@ -137,9 +138,10 @@ TEST_F(AdapterViewKernel, ChurnKeepsTheFileAndTheRecordsBounded)
             text += std::string("link ") + verb + " hd" + g + "_" + std::to_string(k) +
                     (verb[0] == 'a' ? " type dummy\n" : "\n");
         for (int k = 0; k < Pairs; ++k)
-            text += std::string("link ") + verb + " hv" + g + "_" + std::to_string(k) +
-                    (verb[0] == 'a' ? " type veth peer name hp" + g + "_" + std::to_string(k) : "") +
-                    "\n";
+            text +=
+                std::string("link ") + verb + " hv" + g + "_" + std::to_string(k) +
+                (verb[0] == 'a' ? " type veth peer name hp" + g + "_" + std::to_string(k) : "") +
+                "\n";
         return text;
     };
     long long most = 0;

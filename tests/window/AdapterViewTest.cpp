@@ -55,8 +55,8 @@ protected:
     {
         form.reset();
         resetPlatform();
-        form = std::make_unique<TMainForm>(
-            nullptr, nullptr, std::make_unique<settings::Settings>(settingsPath()));
+        form = std::make_unique<TMainForm>(nullptr, nullptr,
+                                           std::make_unique<settings::Settings>(settingsPath()));
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
