@@ -6,12 +6,18 @@
 
 #include "IPHLPAPI.h"
 
-// One interface's 64-bit octet counters and receive speed.
+// One interface's 64-bit octet counters and receive speed, and what the system says of the
+// interface's nature.
 struct TIfCounters {
     NET_IFINDEX InterfaceIndex = 0;
     ULONG64 InOctets = 0;
     ULONG64 OutOctets = 0;
     ULONG64 ReceiveLinkSpeed = 0;  // bits per second, 0 when unknown
+    // Hardware stands behind the interface: on Linux a device in sysfs (not loopback, veth,
+    // bridge, tunnel or dummy), on Windows the row's HardwareInterface flag.
+    bool HardwareInterface = false;
+    // A filter driver's interface stacked on another (Windows only; false elsewhere).
+    bool FilterInterface = false;
 };
 
 // Writes Counters[i] for the interface of Rows[i], for i below Count, and answers NO_ERROR. The

@@ -24,6 +24,25 @@ bool TableReading::read()
     return true;
 }
 
+bool TableReading::keepHardwareOnly()
+{
+    if (wide_.size() != rows_.size())
+        return false;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (!wide_[i].HardwareInterface)
+            continue;
+        if (kept != i) {
+            rows_[kept] = rows_[i];
+            wide_[kept] = wide_[i];
+        }
+        ++kept;
+    }
+    rows_.resize(kept);
+    wide_.resize(kept);
+    return true;
+}
+
 std::uint64_t TableReading::linkSpeed(std::size_t position) const
 {
     if (position < wide_.size())

@@ -28,6 +28,11 @@ public:
     // reading to reading, so that a steady cycle allocates nothing of size.
     bool read();
 
+    // Keeps only the rows of interfaces with hardware behind them, with their counters, in their
+    // order. Answers false, leaving the reading whole, when it has no counters to tell them by:
+    // a reading that cannot say which interfaces are hardware tells nothing about the ones kept.
+    bool keepHardwareOnly();
+
     // The snapshot, in the platform's order.
     std::span<const MIB_IFROW> rows() const { return rows_; }
     // The 64-bit counters and receive speed of each row, in the rows' order; empty when the

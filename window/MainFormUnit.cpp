@@ -97,10 +97,11 @@ public:
     }
 };
 
-TMainForm::TMainForm(QWidget* parent, std::unique_ptr<brisvale::history::TrafficHistory> history)
+TMainForm::TMainForm(QWidget* parent, std::unique_ptr<brisvale::history::TrafficHistory> history,
+                     std::unique_ptr<brisvale::settings::Settings> settings)
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      History(std::move(history))
+      History(std::move(history)), SettingsStore(std::move(settings))
 {
     initResources();
     setObjectName(QStringLiteral("MainForm"));
@@ -138,7 +139,7 @@ TMainForm::~TMainForm()
     for (QObject* sender : std::initializer_list<QObject*>{
              pc, cbOnTop, ledAdapterDescription, BTNFreeze, BTNUnFreeze, BTNExit,
              ClearCountersButton, RemoveInactiveButton, miFreeze, miUnFreeze, miClearCounters,
-             miRemoveInactive, TrafficTabs, GroupBox})
+             miRemoveInactive, miRemoveVanished, miHardwareOnly, TrafficTabs, GroupBox})
         sender->disconnect(this);
     TrafficTabs->OnChange = nullptr;
 }
@@ -230,6 +231,14 @@ void TMainForm::buildCommandMenu()
     miClearCounters =
         named(pmCommands->addAction(QStringLiteral("Clear counters")), "miClearCounters");
     miRemoveInactive = named(pmCommands->addAction(QStringLiteral("Remove")), "miRemoveInactive");
+    miRemoveVanished = named(pmCommands->addAction(QStringLiteral("Remove all vanished adapters")),
+                             "miRemoveVanished");
+    pmCommands->addSeparator();
+    miHardwareOnly =
+        named(pmCommands->addAction(QStringLiteral("Hardware adapters only")), "miHardwareOnly");
+    miHardwareOnly->setCheckable(true);
+    // Read before the first cycle, which already shows the chosen view.
+    miHardwareOnly->setChecked(SettingsStore != nullptr && SettingsStore->hardwareOnly());
     TrafficTabs->setContextMenuPolicy(Qt::CustomContextMenu);
     GroupBox->setContextMenuPolicy(Qt::CustomContextMenu);
     for (const QKeySequence& keys :
@@ -272,6 +281,9 @@ void TMainForm::connectHandlers()
             Guarded([this] { ClearCountersButtonClick(miClearCounters); }));
     connect(miRemoveInactive, &QAction::triggered, this,
             Guarded([this] { RemoveInactiveButtonClick(miRemoveInactive); }));
+    connect(miRemoveVanished, &QAction::triggered, this, Guarded([this] { removeVanished(); }));
+    connect(miHardwareOnly, &QAction::triggered, this,
+            Guarded([this](bool checked) { setHardwareOnly(checked); }));
     for (QWidget* view : {static_cast<QWidget*>(TrafficTabs), static_cast<QWidget*>(GroupBox)})
         connect(
             view, &QWidget::customContextMenuRequested, this,
@@ -301,6 +313,7 @@ void TMainForm::FormDestroy(QObject*)
     CurrentTraffic = nullptr;
     TrafficTabs->Clear();
     tabOfIndex.clear();
+    hardwareOfIndex.clear();
     indexValid = false;
     // The batch of a normal exit: what was counted since the last minute's batch.
     if (History)
@@ -370,6 +383,14 @@ void TMainForm::PollAdapters()
         RefreshDisplay();
         return;
     }
+    // Records and history see the same rows: without hardware behind it an interface gets
+    // neither in the hardware-only view. A reading that cannot tell which interfaces are hardware
+    // changes no record, as a failed one: showing the others for a cycle would make records that
+    // go again, and hiding all would retire the hardware's.
+    if (hardwareOnly() && !reading.keepHardwareOnly()) {
+        RefreshDisplay();
+        return;
+    }
     // Counted whatever the records do: freezing, clearing or removing one stops no accounting.
     if (History)
         History->feed(reading);
@@ -409,6 +430,8 @@ void TMainForm::PollAdapters()
         record->Found = true;
         record->LinkSpeed = reading.linkSpeed(i);
         record->LastWideOctets = brisvale::traffic::wideOctetsOf(counters);
+        if (i < reading.wide().size())
+            hardwareOfIndex[row.dwIndex] = reading.wide()[i].HardwareInterface;
         record->OnFreeze = [this](TTraffic* Sender) { TrafficFrozen(Sender); };
         record->OnUnFreeze = [this](TTraffic* Sender) { TrafficUnFrozen(Sender); };
     }
@@ -494,6 +517,7 @@ void TMainForm::ClearDisplay()
     CurrentTraffic = nullptr;
     TrafficTabs->Clear();
     tabOfIndex.clear();
+    hardwareOfIndex.clear();
     indexValid = true;
 
     for (const TPageEntry& entry : pages)
@@ -550,11 +574,87 @@ void TMainForm::RemoveInactiveButtonClick(QObject*)
         return;
     }
     // The selected tab carries CurrentTraffic; deleting it releases the record.
+    hardwareOfIndex.erase(CurrentTraffic->InterfaceIndex);
     CurrentTraffic = nullptr;
     TrafficTabs->Delete(TrafficTabs->TabIndex());
     indexValid = false;
     TrafficTabs->SelectPrevious();
     RefreshDisplay();
+}
+
+void TMainForm::removeVanished()
+{
+    removeRecords([](const TTraffic& record) { return !record.Connected; });
+}
+
+void TMainForm::setHardwareOnly(bool on)
+{
+    miHardwareOnly->setChecked(on);
+    if (SettingsStore)
+        SettingsStore->setHardwareOnly(on);
+    if (!on)
+        return;
+    removeRecords([this](const TTraffic& record) {
+        const auto known = hardwareOfIndex.find(record.InterfaceIndex);
+        return known != hardwareOfIndex.end() && !known->second;
+    });
+}
+
+void TMainForm::removeRecords(const std::function<bool(const TTraffic&)>& goes)
+{
+    const int count = TrafficTabs->Count();
+    std::vector<bool> going(static_cast<std::size_t>(count));
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+        const TTraffic* record = TrafficTabs->Object<TTraffic>(i);
+        going[static_cast<std::size_t>(i)] = record != nullptr && goes(*record);
+        any = any || going[static_cast<std::size_t>(i)];
+    }
+    if (!any) {
+        RefreshDisplay();
+        return;
+    }
+    // The tab to select afterwards, as it stands now: the selected one if it stays, else the
+    // nearest one before it that stays, else the nearest one after it.
+    const auto stays = [&](int i) { return !going[static_cast<std::size_t>(i)]; };
+    const int selected = std::clamp(TrafficTabs->TabIndex(), 0, count - 1);
+    int target = -1;
+    for (int i = selected; i >= 0 && target < 0; --i)
+        if (stays(i))
+            target = i;
+    for (int i = selected + 1; i < count && target < 0; ++i)
+        if (stays(i))
+            target = i;
+    int goneBefore = 0;
+    for (int i = 0; i < target; ++i)
+        goneBefore += stays(i) ? 0 : 1;
+
+    // The records go with their tabs, from the last, so that the positions left stay right.
+    CurrentTraffic = nullptr;
+    for (int i = count - 1; i >= 0; --i) {
+        if (stays(i))
+            continue;
+        hardwareOfIndex.erase(TrafficTabs->Object<TTraffic>(i)->InterfaceIndex);
+        TrafficTabs->Delete(i);
+    }
+    indexValid = false;
+    if (target >= 0) {
+        // Deleting tabs sends no change notification, and selecting the tab that the strip
+        // already marks sends none either: the record on show is set here in any case.
+        TrafficTabs->SetTabIndex(target - goneBefore);
+        CurrentTraffic = TrafficTabs->Object<TTraffic>(target - goneBefore);
+    }
+    // With no record left this clears the view, and with it the list.
+    RefreshDisplay();
+}
+
+bool TMainForm::anyVanished() const
+{
+    for (int i = 0; i < TrafficTabs->Count(); ++i)
+        if (const TTraffic* record = TrafficTabs->Object<TTraffic>(i);
+            record != nullptr && !record->Connected)
+            return true;
+    return false;
 }
 
 void TMainForm::BTNExitClick(QObject*)
@@ -575,6 +675,9 @@ void TMainForm::syncCommandMenu()
         item->setVisible(!button->isHidden());
         item->setEnabled(button->isEnabled());
     }
+    const bool vanished = anyVanished();
+    miRemoveVanished->setVisible(vanished);
+    miRemoveVanished->setEnabled(vanished);
 }
 
 void TMainForm::showCommandMenu(const QPoint& globalPos)
@@ -622,11 +725,13 @@ void TMainForm::LocalizeCaptions()
     BTNUnFreeze->setText(zh("继续"));
     BTNExit->setText(zh("退出"));
     cbOnTop->setText(zh("总在最前"));
-    // The same four commands on the context menu.
+    // The same four commands on the context menu, and the two beside them.
     miFreeze->setText(zh("暂停"));
     miUnFreeze->setText(zh("继续"));
     miClearCounters->setText(zh("清除计数"));
     miRemoveInactive->setText(zh("移除"));
+    miRemoveVanished->setText(zh("移除所有断开的适配器"));
+    miHardwareOnly->setText(zh("只显示硬件适配器"));
     // The pages' tabs.
     for (const TPageEntry& entry : pages)
         pc->setTabText(pc->indexOf(entry.page), entry.caption);

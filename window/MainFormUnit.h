@@ -5,6 +5,7 @@
 // their own (Page.h).
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -27,6 +28,7 @@
 #include "IPHLPAPI.h"
 #include "LabeledEdit.h"
 #include "Page.h"
+#include "Settings.h"
 #include "TabSet.h"
 #include "TableReading.h"
 #include "Timer.h"
@@ -42,9 +44,12 @@ class TMainForm : public QWidget {
 public:
     // Builds every component from the layout and runs the start-up sequence (FormCreate). The
     // traffic history, when given, counts every poll cycle's snapshot and lives as long as the
-    // window; without one the history page says that there is none.
+    // window; without one the history page says that there is none. The settings store, when
+    // given, holds the view's choices across runs; without one they start at their defaults and
+    // last for the window's life.
     explicit TMainForm(QWidget* parent = nullptr,
-                       std::unique_ptr<brisvale::history::TrafficHistory> history = nullptr);
+                       std::unique_ptr<brisvale::history::TrafficHistory> history = nullptr,
+                       std::unique_ptr<brisvale::settings::Settings> settings = nullptr);
     // Runs FormDestroy first, so no tick and no handler of the window runs once destruction
     // has begun.
     ~TMainForm() override;
@@ -104,6 +109,10 @@ public:
     QAction* miUnFreeze;
     QAction* miClearCounters;
     QAction* miRemoveInactive;
+    // Beside them: every vanished record removed at once, offered while there is one; and the
+    // view's choice of hardware adapters only.
+    QAction* miRemoveVanished;
+    QAction* miHardwareOnly;
 
     // Without a place on screen.
     TTimer* Timer;
@@ -113,6 +122,8 @@ public:
     // What every adapter received and sent per day, kept across runs; none in a window made
     // without one.
     std::unique_ptr<brisvale::history::TrafficHistory> History;
+    // The program's settings; none in a window made without a store.
+    std::unique_ptr<brisvale::settings::Settings> SettingsStore;
 
     // The record on show, or none; it refers into the adapter list and owns nothing.
     TTraffic* CurrentTraffic = nullptr;
@@ -145,6 +156,15 @@ public:
     void BTNExitClick(QObject* Sender);
     void TrafficFrozen(TTraffic* Sender);
     void TrafficUnFrozen(TTraffic* Sender);
+    // Removes every record whose adapter has gone. The selected record stays selected when it
+    // stays; otherwise the nearest tab before it is selected, or after it when none is before;
+    // with no tab left the view is cleared and the list emptied.
+    void removeVanished();
+    // Only interfaces with hardware behind them get a record, a tab and history. Switched on,
+    // the records of the others go at once, the selection following as after removeVanished;
+    // switched off, they come back at the next cycle as new records. Kept in the settings.
+    void setHardwareOnly(bool on);
+    bool hardwareOnly() const { return miHardwareOnly->isChecked(); }
 
     // Chinese captions.
     void LocalizeCaptions();
@@ -181,11 +201,18 @@ private:
     void connectHandlers();
     void alignPanels();
     void rebuildIndex();
+    void removeRecords(const std::function<bool(const TTraffic&)>& goes);
+    bool anyVanished() const;
 
     // Interface index -> tab position, an index over the adapter list kept only as a shortcut:
     // every hit is checked against the list itself, and a mismatch rebuilds it.
     std::unordered_map<DWORD, int> tabOfIndex;
     bool indexValid = false;
+    // Whether hardware stands behind the interface of a record, as the reading that made the
+    // record said; kept for the records only, so that switching the hardware-only view on can
+    // tell the records to remove, vanished ones included. A record made from a reading that could
+    // not tell has no entry, and stays.
+    std::unordered_map<DWORD, bool> hardwareOfIndex;
     // The poll cycle's one reading of the interface table, handed to the history and the
     // records. Its rows mean something only within the cycle that took them; it is kept so that
     // a steady cycle reuses its storage instead of obtaining and zeroing megabytes anew at

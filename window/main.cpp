@@ -16,6 +16,7 @@
 #include "ErrorReport.h"
 #include "HistoryCommand.h"
 #include "MainFormUnit.h"
+#include "Settings.h"
 #include "SleepWatch.h"
 #include "TrafficHistory.h"
 
@@ -47,8 +48,9 @@ int main(int argc, char** argv)
         qputenv("QT_XCB_NO_MITSHM", "1");
     TApplication application(argc, argv);
     brisvale::history::HistoryOptions options;
-    QPointer<TMainForm> MainForm =
-        new TMainForm(nullptr, std::make_unique<brisvale::history::TrafficHistory>(options));
+    QPointer<TMainForm> MainForm = new TMainForm(
+        nullptr, std::make_unique<brisvale::history::TrafficHistory>(options),
+        std::make_unique<brisvale::settings::Settings>(brisvale::settings::defaultPath()));
     application.setWindowIcon(MainForm->windowIcon());
     // A tool window does not end the loop by itself when it closes; its destruction does.
     MainForm->setAttribute(Qt::WA_DeleteOnClose);

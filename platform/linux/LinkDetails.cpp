@@ -11,6 +11,7 @@
 #include <libudev.h>
 #include <linux/ethtool.h>
 #include <linux/if.h>
+#include <linux/if_arp.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -102,11 +103,14 @@ public:
             // a namesake, not this interface.
             if (firstLine(classPath + "/ifindex") != std::to_string(index))
                 return result;
+            result.device = false;
             const std::string uevent = wholeFile(classPath + "/uevent");
             result.wireless = uevent.starts_with("DEVTYPE=wlan\n") ||
                               uevent.find("\nDEVTYPE=wlan\n") != std::string::npos;
             return result;
         }
+        if (length > 0 && firstLine(classPath + "/ifindex") == std::to_string(index))
+            result.device = access((classPath + "/device").c_str(), F_OK) == 0;
         if (!udev_)
             udev_.reset(udev_new());
         if (!udev_ || name.empty())
@@ -228,6 +232,9 @@ const LinkDetails& LinkDetailCache::lookup(const LinkInfo& link)
     entry.linkState = state;
     const HardwareName hardware = probe_->hardware(link.index, link.name);
     entry.details.wireless = hardware.wireless;
+    // Where sysfs cannot tell, a link of no kind is a device's own, loopback aside.
+    entry.details.hardware =
+        hardware.device.value_or(link.kind.empty() && link.type != ARPHRD_LOOPBACK);
     entry.details.description = describeLink(hardware, link.name, link.kind, link.type);
     setSpeed(entry.details, probe_->speedMbps(link.name).value_or(0));
     auto& stored = entries_[link.index];

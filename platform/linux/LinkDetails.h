@@ -21,6 +21,7 @@ struct LinkDetails {
     std::string description;
     bool wireless = false;
     std::uint64_t bitsPerSecond = 0;  // the whole speed, for the 64-bit table
+    bool hardware = false;  // a device stands behind the interface
 };
 
 // The hardware's names from the system's hardware database, when it knows them.
@@ -28,6 +29,9 @@ struct HardwareName {
     std::string vendor;
     std::string model;
     bool wireless = false;
+    // Whether sysfs shows a device behind the interface (its "device" link); none when sysfs
+    // does not show this interface (one mounted for another network namespace).
+    std::optional<bool> device;
 };
 
 // Where the details come from; the system's probe asks the kernel and the hardware database.

@@ -84,8 +84,7 @@ void refillIfRow2(const LinkInfo& link, const LinkDetails& details, MIB_IF_ROW2&
     row.PhysicalMediumType = physicalMedium(row.Type);
     row.AccessType = accessType(link);
     row.DirectionType = NET_IF_DIRECTION_SENDRECEIVE;
-    // Devices of the hardware have no kind; loopback has none either, and is no hardware.
-    const bool hardware = link.kind.empty() && link.type != ARPHRD_LOOPBACK;
+    const bool hardware = details.hardware;
     row.InterfaceAndOperStatusFlags.HardwareInterface = hardware ? 1 : 0;
     row.InterfaceAndOperStatusFlags.ConnectorPresent = hardware ? 1 : 0;
     row.InterfaceAndOperStatusFlags.NotMediaConnected = (link.flags & IFF_RUNNING) ? 0 : 1;

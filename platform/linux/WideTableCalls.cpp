@@ -113,8 +113,13 @@ DWORD tableCounters(const MIB_IFROW* rows, ULONG count, TIfCounters* counters)
             const LinkInfo& link = reading.links[i];
             if (link.index != rows[i].dwIndex)
                 return;
-            counters[i] = {link.index, link.counters.rxBytes, link.counters.txBytes,
-                           reading.details[i]->bitsPerSecond};
+            const LinkDetails& details = *reading.details[i];
+            counters[i] = {link.index,
+                           link.counters.rxBytes,
+                           link.counters.txBytes,
+                           details.bitsPerSecond,
+                           details.hardware,
+                           false};
         }
         status = NO_ERROR;
     });

@@ -31,7 +31,12 @@ DWORD tableCounters(const MIB_IFROW* rows, ULONG count, TIfCounters* counters)
         if (found == byIndex.end())
             return ERROR_INVALID_DATA;  // the interfaces changed between the two tables
         const MIB_IF_ROW2& row = *found->second;
-        counters[i] = {row.InterfaceIndex, row.InOctets, row.OutOctets, row.ReceiveLinkSpeed};
+        counters[i] = {row.InterfaceIndex,
+                       row.InOctets,
+                       row.OutOctets,
+                       row.ReceiveLinkSpeed,
+                       row.InterfaceAndOperStatusFlags.HardwareInterface != 0,
+                       row.InterfaceAndOperStatusFlags.FilterInterface != 0};
     }
     return NO_ERROR;
 }

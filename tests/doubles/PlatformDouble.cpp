@@ -221,7 +221,12 @@ DWORD GetIfTableCounters(const MIB_IFROW* Rows, ULONG Count, TIfCounters* Counte
                          [&](const MIB_IF_ROW2& r) { return r.InterfaceIndex == Rows[i].dwIndex; });
         if (row == double2.rows.end())
             return ERROR_INVALID_DATA;
-        Counters[i] = {row->InterfaceIndex, row->InOctets, row->OutOctets, row->ReceiveLinkSpeed};
+        Counters[i] = {row->InterfaceIndex,
+                       row->InOctets,
+                       row->OutOctets,
+                       row->ReceiveLinkSpeed,
+                       row->InterfaceAndOperStatusFlags.HardwareInterface != 0,
+                       row->InterfaceAndOperStatusFlags.FilterInterface != 0};
     }
     return NO_ERROR;
 }

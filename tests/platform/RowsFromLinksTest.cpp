@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -12,8 +14,9 @@
 #include <linux/if_addr.h>
 #include <linux/if_arp.h>
 
-#include "RowsFromLinks.h"
 #include "LinkDetails.h"
+#include "RowsFromLinks.h"
+#include "WideRowsFromLinks.h"
 
 namespace brisvale::platform {
 namespace {
@@ -82,17 +85,17 @@ TEST(RowsFromLinks, DescriptionNamesTheHardwareElseTheKind)
         const char* text;
     };
     const Case cases[] = {
-        {{"Red Hat, Inc.", "Virtio 1.0 network device", false},
+        {{"Red Hat, Inc.", "Virtio 1.0 network device", false, {}},
          "eth0",
          "",
          ARPHRD_ETHER,
          "Red Hat, Inc. Virtio 1.0 network device (eth0)"},
-        {{"", "Wireless 8265 / 8275", true},
+        {{"", "Wireless 8265 / 8275", true, {}},
          "wlan0",
          "",
          ARPHRD_ETHER,
          "Wireless 8265 / 8275 (wlan0)"},
-        {{"Realtek", "", false}, "enp3s0", "", ARPHRD_ETHER, "Realtek (enp3s0)"},
+        {{"Realtek", "", false, {}}, "enp3s0", "", ARPHRD_ETHER, "Realtek (enp3s0)"},
         {{}, "veth0", "veth", ARPHRD_ETHER, "veth0 (veth)"},
         {{}, "lo", "", ARPHRD_LOOPBACK, "lo (loopback)"},
         {{}, "eth0", "", ARPHRD_ETHER, "eth0 (ethernet)"},
@@ -109,7 +112,7 @@ TEST(RowsFromLinks, ALongDescriptionIsCutBeforeTheNameOnACharacterBoundary)
         std::string vendor;
         while (vendor.size() < 400)
             vendor += unit;
-        const std::string text = describeLink({vendor, "", false}, "eth0", "", ARPHRD_ETHER);
+        const std::string text = describeLink({vendor, "", false, {}}, "eth0", "", ARPHRD_ETHER);
         EXPECT_LE(text.size(), MAXLEN_IFDESCR - 1);
         ASSERT_TRUE(text.ends_with(" (eth0)")) << text;
         const std::string front = text.substr(0, text.size() - 7);
@@ -370,9 +373,9 @@ public:
     {
         ++counts_.hardware[name];
         if (name == "eth0")
-            return {"Intel Corporation", "I210 Gigabit Network Connection", false};
+            return {"Intel Corporation", "I210 Gigabit Network Connection", false, {}};
         if (name == "wlan0")
-            return {"", "Wi-Fi 6 AX200", true};
+            return {"", "Wi-Fi 6 AX200", true, {}};
         return {};
     }
 
@@ -415,6 +418,72 @@ TEST_F(DetailCacheTest, ProbesEachInterfaceOnce)
     EXPECT_TRUE(cache.lookup(links[1]).wireless);
     EXPECT_EQ(cache.lookup(links[2]).description, "veth0 (veth)");
     EXPECT_EQ(cache.lookup(links[3]).speed, 0u);
+}
+
+// Whether hardware stands behind a link: sysfs's device link where sysfs shows the interface;
+// where it does not (sysfs mounted for another namespace), a link of no kind that is not loopback.
+// Probed once per link, as the rest of its details.
+TEST(DetailCacheHardware, FromSysfsElseFromTheLinksKind)
+{
+    class DeviceProbe : public LinkProbe {
+    public:
+        std::map<std::string, std::optional<bool>> device;
+        std::map<std::string, int> probes;
+        std::optional<std::uint64_t> speedMbps(const std::string&) override { return {}; }
+        HardwareName hardware(std::uint32_t, const std::string& name) override
+        {
+            ++probes[name];
+            HardwareName answer;
+            answer.device = device[name];
+            return answer;
+        }
+    };
+    struct Case {
+        const char* name;
+        const char* kind;
+        unsigned short type;
+        std::optional<bool> device;
+        bool hardware;
+    };
+    const Case cases[] = {
+        {"enp3s0", "", ARPHRD_ETHER, true, true},
+        {"wlan0", "", ARPHRD_ETHER, true, true},
+        {"lo", "", ARPHRD_LOOPBACK, false, false},
+        {"veth0", "veth", ARPHRD_ETHER, false, false},
+        {"dummy0", "dummy", ARPHRD_ETHER, false, false},
+        {"br0", "bridge", ARPHRD_ETHER, false, false},
+        {"tun0", "tun", ARPHRD_NONE, false, false},
+        // A kindless virtual device (ppp, a driver without link operations): sysfs knows.
+        {"ppp0", "", ARPHRD_PPP, false, false},
+        // A device of the hardware with a kind of its own: sysfs knows too.
+        {"can0", "can", ARPHRD_CAN, true, true},
+        // sysfs of another namespace: the kind decides.
+        {"eth9", "", ARPHRD_ETHER, std::nullopt, true},
+        {"lo9", "", ARPHRD_LOOPBACK, std::nullopt, false},
+        {"veth9", "veth", ARPHRD_ETHER, std::nullopt, false},
+    };
+    auto probe = std::make_unique<DeviceProbe>();
+    DeviceProbe& scripted = *probe;
+    std::vector<LinkInfo> links;
+    std::uint32_t index = 1;
+    for (const Case& c : cases) {
+        scripted.device[c.name] = c.device;
+        LinkInfo link = linkNamed(index++, c.name, c.kind);
+        link.type = c.type;
+        links.push_back(link);
+    }
+    LinkDetailCache cache(std::move(probe));
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            const LinkDetails& details = cache.lookup(links[i]);
+            EXPECT_EQ(details.hardware, cases[i].hardware);
+            MIB_IF_ROW2 row{};
+            fillIfRow2(links[i], details, row);
+            EXPECT_EQ(row.InterfaceAndOperStatusFlags.HardwareInterface != 0, cases[i].hardware);
+        }
+    for (const Case& c : cases)
+        EXPECT_EQ(scripted.probes[c.name], 1) << c.name;
 }
 
 TEST_F(DetailCacheTest, ReadsTheSpeedAgainWhenTheLinkStateChanges)
