@@ -371,13 +371,18 @@ void TMainForm::PollAdapters()
     if (History)
         History->feed(reading);
 
+    // The records there were before this cycle, once: the list only grows while it runs (a
+    // record made in it is found at once), and a record's place in memory does not change.
+    cycleRecords.clear();
     for (int i = 0; i < TrafficTabs->Count(); ++i) {
         TTraffic* record = TrafficTabs->Object<TTraffic>(i);
-        if (record != nullptr && record->Connected)
+        if (record == nullptr)
+            continue;
+        cycleRecords.push_back(record);
+        if (record->Connected)
             record->Found = false;
         // Every record gets this cycle's slot; only a sample taken while running fills it.
-        if (record != nullptr)
-            record->Samples.Advance();
+        record->Samples.Advance();
     }
 
     const std::span<const MIB_IFROW> rows = reading.rows();
@@ -399,11 +404,9 @@ void TMainForm::PollAdapters()
         record->OnUnFreeze = [this](TTraffic* Sender) { TrafficUnFrozen(Sender); };
     }
 
-    for (int i = 0; i < TrafficTabs->Count(); ++i) {
-        TTraffic* record = TrafficTabs->Object<TTraffic>(i);
-        if (record != nullptr && !record->Found)
+    for (TTraffic* record : cycleRecords)
+        if (!record->Found)
             record->SetDisconnected();
-    }
 
     RefreshDisplay();
 }

@@ -184,6 +184,8 @@ private:
     // every hit is checked against the list itself, and a mismatch rebuilds it.
     std::unordered_map<DWORD, int> tabOfIndex;
     bool indexValid = false;
+    // The records in the list when the poll cycle began; kept for its storage.
+    std::vector<TTraffic*> cycleRecords;
     // The poll cycle's one reading of the interface table, handed to the history and the
     // records. Its rows mean something only within the cycle that took them; it is kept so that
     // a steady cycle reuses its storage instead of obtaining and zeroing megabytes anew at
