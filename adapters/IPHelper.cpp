@@ -58,7 +58,11 @@ bool snapshot(std::vector<Row>& array, BOOL order, Call call)
     if (rows == 0)
         return restore();
 
-    std::memmove(buffer, buffer + offsetof(Table, table), rows * sizeof(Row));
+    // Row by row: a move of the whole table a few bytes down is one the processor's string
+    // instructions make byte by byte, many times slower than rows moved each in one piece.
+    for (std::size_t i = 0; i < rows; ++i)
+        std::memmove(buffer + i * sizeof(Row), buffer + offsetof(Table, table) + i * sizeof(Row),
+                     sizeof(Row));
     array.resize(rows);
     return true;
 }
