@@ -58,8 +58,9 @@ bool snapshot(std::vector<Row>& array, BOOL order, Call call)
     if (rows == 0)
         return restore();
 
-    // Row by row: a move of the whole table a few bytes down is one the processor's string
-    // instructions make byte by byte, many times slower than rows moved each in one piece.
+    // Row by row: the C library may make a move of megabytes with the processor's string
+    // instructions, which are slow where source and destination lie a few bytes apart; a move
+    // of one row is made with vector loads and stores.
     for (std::size_t i = 0; i < rows; ++i)
         std::memmove(buffer + i * sizeof(Row), buffer + offsetof(Table, table) + i * sizeof(Row),
                      sizeof(Row));
