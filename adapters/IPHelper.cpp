@@ -4,54 +4,51 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <span>
 
 #include "FieldText.h"
 
 namespace {
 
-// The block the platform writes a table into. It is kept for the thread's next snapshot and
-// only ever grows: at a few thousand interfaces the table is megabytes, and a block obtained
-// afresh every second costs more than everything else in the cycle (the kernel zeroes each new
-// page). It is not zeroed either, since the fill call overwrites the part that is read.
-class TTableBuffer {
-public:
-    std::byte* obtain(std::size_t size)
-    {
-        // Never null, even for a size of 0: the fill call is always handed a buffer.
-        if (block == nullptr || size > capacity) {
-            const std::size_t grown = std::max<std::size_t>(size, 1);
-            // operator new[] aligns for any fundamental type, so a table may be read in place.
-            block = std::make_unique_for_overwrite<std::byte[]>(grown);
-            capacity = grown;
-        }
-        return block.get();
-    }
-
-private:
-    std::unique_ptr<std::byte[]> block;
-    std::size_t capacity = 0;
-};
-
-thread_local TTableBuffer tableBuffer;
-
-// One snapshot: ask for the size, obtain a buffer of exactly that size, ask for the table.
-// No retry: a table that grew between the two calls leaves the array as it was. True when the
-// array now holds a table of at least one row.
+// One snapshot: ask for the size, then have the table written straight into the array's own
+// storage, grown to hold it, and move the rows down over the count in front of them. The array
+// is the only copy: at a few thousand interfaces the table is megabytes, and a block of its own
+// beside the array would hold all of it a second time. The array keeps its storage from one
+// snapshot to the next (it only shrinks in size, never in capacity), so that a steady cycle
+// obtains no new pages, which the kernel would have to zero.
+//
+// No retry: a table that grew between the two calls leaves the array as it was. The platforms
+// write a table only where they answer NO_ERROR; what the count takes of the first row is put
+// back when the answer gives no rows. True when the array now holds a table of at least one row.
 template <typename Table, typename Row, typename Call>
 bool snapshot(std::vector<Row>& array, BOOL order, Call call)
 {
+    static_assert(alignof(Table) <= alignof(Row) && offsetof(Table, table) <= sizeof(Row));
     ULONG size = 0;
     if (call(nullptr, &size, order) != ERROR_INSUFFICIENT_BUFFER)
         return false;
 
     const ULONG bufferSize = size;
-    std::byte* const buffer = tableBuffer.obtain(bufferSize);
+    // Never empty, even for a size of 0: the fill call is always handed a buffer.
+    const std::size_t slots =
+        std::max<std::size_t>((bufferSize + sizeof(Row) - 1) / sizeof(Row), 1);
+    const std::size_t kept = array.size();
+    std::array<std::byte, offsetof(Table, table)> front{};
+    if (kept != 0)
+        std::memcpy(front.data(), array.data(), front.size());
+    if (slots > kept)
+        array.resize(slots);
+    auto* const buffer = reinterpret_cast<std::byte*>(array.data());
+    const auto restore = [&] {
+        array.resize(kept);
+        if (kept != 0)
+            std::memcpy(array.data(), front.data(), front.size());
+        return false;
+    };
     if (call(reinterpret_cast<Table*>(buffer), &size, order) != NO_ERROR)
-        return false;
+        return restore();
     if (bufferSize < offsetof(Table, table))
-        return false;
+        return restore();
 
     DWORD count = 0;
     std::memcpy(&count, buffer, sizeof count);
@@ -59,10 +56,15 @@ bool snapshot(std::vector<Row>& array, BOOL order, Call call)
     const std::size_t fit = (bufferSize - offsetof(Table, table)) / sizeof(Row);
     const std::size_t rows = std::min<std::size_t>(count, fit);
     if (rows == 0)
-        return false;
+        return restore();
 
+    // Row by row: the C library may make a move of megabytes with the processor's string
+    // instructions, which are slow where source and destination lie a few bytes apart; a move
+    // of one row is made with vector loads and stores.
+    for (std::size_t i = 0; i < rows; ++i)
+        std::memmove(buffer + i * sizeof(Row), buffer + offsetof(Table, table) + i * sizeof(Row),
+                     sizeof(Row));
     array.resize(rows);
-    std::memcpy(array.data(), buffer + offsetof(Table, table), rows * sizeof(Row));
     return true;
 }
 

@@ -402,14 +402,19 @@ void TMainForm::PollAdapters()
         lastReadingAt ? brisvale::traffic::wholeSeconds(now - *lastReadingAt) : 1;
     lastReadingAt = now;
 
+    // The records there were before this cycle, once: the list only grows while it runs (a
+    // record made in it is found at once), and a record's place in memory does not change.
+    cycleRecords.clear();
     for (int i = 0; i < TrafficTabs->Count(); ++i) {
         TTraffic* record = TrafficTabs->Object<TTraffic>(i);
-        if (record != nullptr && record->Connected)
+        if (record == nullptr)
+            continue;
+        cycleRecords.push_back(record);
+        if (record->Connected)
             record->Found = false;
         // Every record gets this cycle's slot, a gap's as many; only a sample taken while running
         // fills one.
-        if (record != nullptr)
-            record->Samples.Advance(brisvale::traffic::cyclesOf(seconds));
+        record->Samples.Advance(brisvale::traffic::cyclesOf(seconds));
     }
 
     const std::span<const MIB_IFROW> rows = reading.rows();
@@ -436,11 +441,9 @@ void TMainForm::PollAdapters()
         record->OnUnFreeze = [this](TTraffic* Sender) { TrafficUnFrozen(Sender); };
     }
 
-    for (int i = 0; i < TrafficTabs->Count(); ++i) {
-        TTraffic* record = TrafficTabs->Object<TTraffic>(i);
-        if (record != nullptr && !record->Found)
+    for (TTraffic* record : cycleRecords)
+        if (!record->Found)
             record->SetDisconnected();
-    }
 
     RefreshDisplay();
 }

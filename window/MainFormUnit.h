@@ -213,6 +213,8 @@ private:
     // tell the records to remove, vanished ones included. A record made from a reading that could
     // not tell has no entry, and stays.
     std::unordered_map<DWORD, bool> hardwareOfIndex;
+    // The records in the list when the poll cycle began; kept for its storage.
+    std::vector<TTraffic*> cycleRecords;
     // The poll cycle's one reading of the interface table, handed to the history and the
     // records. Its rows mean something only within the cycle that took them; it is kept so that
     // a steady cycle reuses its storage instead of obtaining and zeroing megabytes anew at

@@ -23,9 +23,12 @@ namespace {
 // receive call reports (MSG_TRUNC) and the dump then fails.
 constexpr std::size_t ReceiveBufferBytes = 32768;
 constexpr timeval ReceiveTimeout{2, 0};
-// Room for the counters of a few thousand interfaces is kept between dumps; a link dump of as
-// many needs several times that, and gives it back when it is done.
-constexpr std::size_t KeptStorageBytes = 1 << 20;
+// Each chunk of a reply's storage takes datagrams until one more might not fit.
+constexpr std::size_t ChunkBytes = 8 * ReceiveBufferBytes;
+// Room for the counters of a few thousand interfaces is kept between dumps, and room for those
+// of the last statistics dump where it needed more; a link dump of as many interfaces needs
+// several times that, and gives it back when it is done.
+constexpr std::size_t KeptChunks = (std::size_t{1} << 20) / ChunkBytes;
 
 std::atomic<std::uint64_t> attemptCount{0};
 std::atomic<std::uint64_t> interruptedCount{0};
@@ -168,11 +171,11 @@ DumpOutcome DumpChannel::dumpOnce(DumpRequest request, DumpParser& parser, std::
     const std::uint32_t portId = mnl_socket_get_portid(socket_.get());
     const DumpOutcome outcome =
         receiveAll(sequence, portId) ? parseReply(sequence, portId, parser) : DumpOutcome::Failed;
-    if (storageBytes_ > KeptStorageBytes) {
-        // Memory for a rare large reply is not kept.
-        storage_.reset();
-        storageBytes_ = 0;
-    }
+    if (request == DumpRequest::LinkCounters && !datagrams_.empty())
+        counterChunks_ = datagrams_.back().chunk + 1;
+    // Memory for a rare large reply is not kept.
+    if (chunks_.size() > std::max(KeptChunks, counterChunks_))
+        chunks_.resize(std::max(KeptChunks, counterChunks_));
     // An error reply ends the dump and leaves the socket clean; any other failure may not.
     if (outcome == DumpOutcome::Failed)
         socket_.reset();
@@ -183,10 +186,9 @@ DumpOutcome DumpChannel::parseReply(std::uint32_t sequence, std::uint32_t portId
                                     DumpParser& parser)
 {
     parser.restart(sequence, portId);
-    const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(storage_.get()),
-                                           storageBytes_);
     for (const Datagram& datagram : datagrams_) {
-        switch (parser.feed(bytes.subspan(datagram.offset, datagram.size))) {
+        const auto* chunk = reinterpret_cast<const std::byte*>(chunks_[datagram.chunk].get());
+        switch (parser.feed(std::span(chunk + datagram.offset, datagram.size))) {
         case DumpProgress::More:
             continue;
         case DumpProgress::Done:
@@ -203,32 +205,27 @@ DumpOutcome DumpChannel::parseReply(std::uint32_t sequence, std::uint32_t portId
     return DumpOutcome::Failed;  // the reply ended without its end
 }
 
-void DumpChannel::reserveStorage(std::size_t bytes, std::size_t used)
-{
-    if (storageBytes_ >= bytes)
-        return;
-    const std::size_t grown = std::max(bytes, 2 * storageBytes_);
-    auto larger = std::make_unique_for_overwrite<std::uint32_t[]>(grown / sizeof(std::uint32_t));
-    if (used > 0)
-        std::memcpy(larger.get(), storage_.get(), used);
-    storage_ = std::move(larger);
-    storageBytes_ = grown;
-}
-
 bool DumpChannel::receiveAll(std::uint32_t sequence, std::uint32_t portId)
 {
     datagrams_.clear();
+    std::size_t chunk = 0;
     std::size_t used = 0;
     for (;;) {
-        reserveStorage(used + ReceiveBufferBytes, used);
-        std::byte* at = reinterpret_cast<std::byte*>(storage_.get()) + used;
+        if (used + ReceiveBufferBytes > ChunkBytes) {
+            ++chunk;
+            used = 0;
+        }
+        if (chunk == chunks_.size())
+            chunks_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(
+                ChunkBytes / sizeof(std::uint32_t)));
+        std::byte* at = reinterpret_cast<std::byte*>(chunks_[chunk].get()) + used;
         const ssize_t received = mnl_socket_recvfrom(socket_.get(), at, ReceiveBufferBytes);
         if (received < 0 && errno == EINTR)
             continue;
         if (received <= 0)
             return false;
         const auto size = static_cast<std::size_t>(received);
-        datagrams_.push_back({used, size});
+        datagrams_.push_back({chunk, used, size});
         used += (size + 3) & ~std::size_t{3};
         if (endsReply({at, size}, sequence, portId))
             return true;
