@@ -313,7 +313,7 @@ void TMainForm::FormDestroy(QObject*)
     CurrentTraffic = nullptr;
     TrafficTabs->Clear();
     tabOfIndex.clear();
-    hardwareOfIndex.clear();
+    hardwareOfRecord.clear();
     indexValid = false;
     // The batch of a normal exit: what was counted since the last minute's batch.
     if (History)
@@ -436,7 +436,7 @@ void TMainForm::PollAdapters()
         record->LinkSpeed = reading.linkSpeed(i);
         record->LastWideOctets = brisvale::traffic::wideOctetsOf(counters);
         if (i < reading.wide().size())
-            hardwareOfIndex[row.dwIndex] = reading.wide()[i].HardwareInterface;
+            hardwareOfRecord[record] = reading.wide()[i].HardwareInterface;
         record->OnFreeze = [this](TTraffic* Sender) { TrafficFrozen(Sender); };
         record->OnUnFreeze = [this](TTraffic* Sender) { TrafficUnFrozen(Sender); };
     }
@@ -520,7 +520,7 @@ void TMainForm::ClearDisplay()
     CurrentTraffic = nullptr;
     TrafficTabs->Clear();
     tabOfIndex.clear();
-    hardwareOfIndex.clear();
+    hardwareOfRecord.clear();
     indexValid = true;
 
     for (const TPageEntry& entry : pages)
@@ -577,7 +577,7 @@ void TMainForm::RemoveInactiveButtonClick(QObject*)
         return;
     }
     // The selected tab carries CurrentTraffic; deleting it releases the record.
-    hardwareOfIndex.erase(CurrentTraffic->InterfaceIndex);
+    hardwareOfRecord.erase(CurrentTraffic);
     CurrentTraffic = nullptr;
     TrafficTabs->Delete(TrafficTabs->TabIndex());
     indexValid = false;
@@ -598,8 +598,8 @@ void TMainForm::setHardwareOnly(bool on)
     if (!on)
         return;
     removeRecords([this](const TTraffic& record) {
-        const auto known = hardwareOfIndex.find(record.InterfaceIndex);
-        return known != hardwareOfIndex.end() && !known->second;
+        const auto known = hardwareOfRecord.find(&record);
+        return known != hardwareOfRecord.end() && !known->second;
     });
 }
 
@@ -637,7 +637,7 @@ void TMainForm::removeRecords(const std::function<bool(const TTraffic&)>& goes)
     for (int i = count - 1; i >= 0; --i) {
         if (stays(i))
             continue;
-        hardwareOfIndex.erase(TrafficTabs->Object<TTraffic>(i)->InterfaceIndex);
+        hardwareOfRecord.erase(TrafficTabs->Object<TTraffic>(i));
         TrafficTabs->Delete(i);
     }
     indexValid = false;

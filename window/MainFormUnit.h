@@ -209,10 +209,11 @@ private:
     std::unordered_map<DWORD, int> tabOfIndex;
     bool indexValid = false;
     // Whether hardware stands behind the interface of a record, as the reading that made the
-    // record said; kept for the records only, so that switching the hardware-only view on can
-    // tell the records to remove, vanished ones included. A record made from a reading that could
-    // not tell has no entry, and stays.
-    std::unordered_map<DWORD, bool> hardwareOfIndex;
+    // record said; kept for the records in the list only, so that switching the hardware-only
+    // view on can tell the records to remove, vanished ones included. By record, not by index: a
+    // vanished record's index may name a new interface by now. A record made from a reading that
+    // could not tell has no entry, and stays.
+    std::unordered_map<const TTraffic*, bool> hardwareOfRecord;
     // The records in the list when the poll cycle began; kept for its storage.
     std::vector<TTraffic*> cycleRecords;
     // The poll cycle's one reading of the interface table, handed to the history and the

@@ -21,7 +21,7 @@ constexpr QRect SpeedPlace(393, 32, 73, 19);
 
 }  // namespace
 
-const QString& TFigureText::Of(std::uint64_t shown)
+const QString& brisvale::window::FigureText::of(std::uint64_t shown)
 {
     const TFormatSettings& current = FormatSettings();
     if (figure != shown || settings != current) {
@@ -105,15 +105,15 @@ void TTrafficPage::ShowRecord(const TTraffic* record)
     }
     writeValue(ledAdapterDescription, SystemText(record->Description));
     writeValue(ledMACAddress, SystemText(record->MACAddress));
-    writeValue(ledSpeed, speedText.Of(record->LinkSpeed));
-    writeValue(ledOctInSec, inPerSecText.Of(record->InPerSec));
-    writeValue(ledPeakINSec, peakInText.Of(record->PeakInSec));
-    writeValue(ledAvgINSec, avgInText.Of(record->AvgInSec));
-    writeValue(ledTotalIN, totalInText.Of(record->TotalIn));
-    writeValue(ledOctOUTSec, outPerSecText.Of(record->OutPerSec));
-    writeValue(ledPeakOUTSec, peakOutText.Of(record->PeakOutSec));
-    writeValue(ledAvgOUTSec, avgOutText.Of(record->AvgOutSec));
-    writeValue(ledTotalOUT, totalOutText.Of(record->TotalOut));
+    writeValue(ledSpeed, speedText.of(record->LinkSpeed));
+    writeValue(ledOctInSec, inPerSecText.of(record->InPerSec));
+    writeValue(ledPeakINSec, peakInText.of(record->PeakInSec));
+    writeValue(ledAvgINSec, avgInText.of(record->AvgInSec));
+    writeValue(ledTotalIN, totalInText.of(record->TotalIn));
+    writeValue(ledOctOUTSec, outPerSecText.of(record->OutPerSec));
+    writeValue(ledPeakOUTSec, peakOutText.of(record->PeakOutSec));
+    writeValue(ledAvgOUTSec, avgOutText.of(record->AvgOutSec));
+    writeValue(ledTotalOUT, totalOutText.of(record->TotalOut));
     // The start changes only when counting starts again, and the date's text is costly to make.
     if (startedAtShown != record->StartedAt) {
         startedAtText = DateTimeText(record->StartedAt);

@@ -16,14 +16,16 @@
 #include "TabSet.h"
 #include "TrafficUnit.h"
 
+namespace brisvale::window {
+
 // The text of a figure, kept with the figure and the number format it was made from and made
 // again only when either changes: from one second to the next most figures of a record stand still.
-class TFigureText {
+class FigureText {
 public:
     using Format = std::string (*)(std::uint64_t figure, const TFormatSettings& settings);
-    explicit TFigureText(Format format) : format(format) {}
+    explicit FigureText(Format format) : format(format) {}
 
-    const QString& Of(std::uint64_t figure);
+    const QString& of(std::uint64_t figure);
 
 private:
     Format format;
@@ -31,6 +33,8 @@ private:
     TFormatSettings settings;
     QString text;
 };
+
+}  // namespace brisvale::window
 
 class TTrafficPage : public TPage {
     Q_OBJECT
@@ -73,13 +77,13 @@ private:
     // The text of the last start time written, made only when a start time differs from it.
     std::optional<TDateTime> startedAtShown;
     QString startedAtText;
-    TFigureText speedText;
-    TFigureText inPerSecText{FormatBytes};
-    TFigureText peakInText{FormatBytes};
-    TFigureText avgInText{FormatBytes};
-    TFigureText totalInText{FormatBytes};
-    TFigureText outPerSecText{FormatBytes};
-    TFigureText peakOutText{FormatBytes};
-    TFigureText avgOutText{FormatBytes};
-    TFigureText totalOutText{FormatBytes};
+    brisvale::window::FigureText speedText;
+    brisvale::window::FigureText inPerSecText{FormatBytes};
+    brisvale::window::FigureText peakInText{FormatBytes};
+    brisvale::window::FigureText avgInText{FormatBytes};
+    brisvale::window::FigureText totalInText{FormatBytes};
+    brisvale::window::FigureText outPerSecText{FormatBytes};
+    brisvale::window::FigureText peakOutText{FormatBytes};
+    brisvale::window::FigureText avgOutText{FormatBytes};
+    brisvale::window::FigureText totalOutText{FormatBytes};
 };

@@ -58,8 +58,8 @@ int main(int argc, char** argv)
     // Ended from outside, the program ends as its closed window ends it, history written: the
     // window goes at once, not later in the loop, since a system that ends the session ends the
     // process as soon as the request returns.
-    TEndRequests endRequests;
-    QObject::connect(&endRequests, &TEndRequests::Requested, &application, [&MainForm] {
+    cli::EndRequests endRequests;
+    QObject::connect(&endRequests, &cli::EndRequests::requested, &application, [&MainForm] {
         if (MainForm)
             MainForm->close();
         delete MainForm.data();

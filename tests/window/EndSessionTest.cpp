@@ -33,9 +33,10 @@ HWND requestWindow(DWORD process)
 
 TEST(EndSession, RequestedBeforeTheMessageIsAnswered)
 {
-    TEndRequests requests;
+    brisvale::cli::EndRequests requests;
     int requested = 0;
-    QObject::connect(&requests, &TEndRequests::Requested, [&requested] { ++requested; });
+    QObject::connect(&requests, &brisvale::cli::EndRequests::requested,
+                     [&requested] { ++requested; });
     const HWND window = requestWindow(GetCurrentProcessId());
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(IsWindowVisible(window));
@@ -49,9 +50,10 @@ TEST(EndSession, RequestedBeforeTheMessageIsAnswered)
     EXPECT_EQ(requested, 1);
 
     // A second object does not take the requests over.
-    TEndRequests second;
+    brisvale::cli::EndRequests second;
     int secondRequested = 0;
-    QObject::connect(&second, &TEndRequests::Requested, [&secondRequested] { ++secondRequested; });
+    QObject::connect(&second, &brisvale::cli::EndRequests::requested,
+                     [&secondRequested] { ++secondRequested; });
     SendMessageW(window, WM_ENDSESSION, TRUE, 0);
     EXPECT_EQ(requested, 2);
     EXPECT_EQ(secondRequested, 0);

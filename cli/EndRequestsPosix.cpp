@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace brisvale::cli {
+
 namespace {
 
 constexpr std::array EndSignals{SIGTERM, SIGINT, SIGHUP};
@@ -31,7 +33,7 @@ extern "C" void noteEndRequest(int)
 
 }  // namespace
 
-TEndRequests::TEndRequests(QObject* parent) : QObject(parent)
+EndRequests::EndRequests(QObject* parent) : QObject(parent)
 {
     if (pipeEnds[0] >= 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pipeEnds) != 0)
         return;
@@ -43,7 +45,7 @@ TEndRequests::TEndRequests(QObject* parent) : QObject(parent)
         char bytes[16];
         while (read(pipeEnds[1], bytes, sizeof bytes) > 0) {
         }
-        emit Requested();
+        emit requested();
     });
 
     struct sigaction action {};
@@ -60,7 +62,7 @@ TEndRequests::TEndRequests(QObject* parent) : QObject(parent)
     }
 }
 
-TEndRequests::~TEndRequests()
+EndRequests::~EndRequests()
 {
     if (watcher_ == nullptr)
         return;
@@ -73,3 +75,5 @@ TEndRequests::~TEndRequests()
         end = -1;
     }
 }
+
+}  // namespace brisvale::cli

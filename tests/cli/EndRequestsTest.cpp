@@ -28,9 +28,9 @@ TEST(EndRequestsTest, ASignalGivesOneEndRequestAndAnIgnoredHangUpNone)
     struct sigaction before {};
     ASSERT_EQ(sigaction(SIGHUP, &ignore, &before), 0);
     {
-        TEndRequests requests;
+        brisvale::cli::EndRequests requests;
         int count = 0;
-        QObject::connect(&requests, &TEndRequests::Requested, [&count] { ++count; });
+        QObject::connect(&requests, &brisvale::cli::EndRequests::requested, [&count] { ++count; });
 
         raise(SIGHUP);
         settle();

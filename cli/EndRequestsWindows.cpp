@@ -7,12 +7,14 @@
 
 #include <windows.h>
 
+namespace brisvale::cli {
+
 namespace {
 
 // The one object that holds the requests, and its hidden top-level window: the system sends the
 // end of the session to every top-level window of the process, shown or not, whatever window
 // system Qt draws on.
-std::atomic<TEndRequests*> holder{nullptr};
+std::atomic<EndRequests*> holder{nullptr};
 HWND sessionWindow = nullptr;
 constexpr const wchar_t* WindowClass = L"BrisvaleEndRequests";
 
@@ -20,13 +22,13 @@ constexpr const wchar_t* WindowClass = L"BrisvaleEndRequests";
 // process as soon as the handler returns.
 void requestEnd()
 {
-    TEndRequests* object = holder.load();
+    EndRequests* object = holder.load();
     if (object == nullptr)
         return;
     const auto connection = QThread::currentThread() == object->thread()
                                 ? Qt::DirectConnection
                                 : Qt::BlockingQueuedConnection;
-    QMetaObject::invokeMethod(object, &TEndRequests::Requested, connection);
+    QMetaObject::invokeMethod(object, &EndRequests::requested, connection);
 }
 
 LRESULT CALLBACK sessionProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -62,9 +64,9 @@ BOOL WINAPI consoleHandler(DWORD event)
 
 }  // namespace
 
-TEndRequests::TEndRequests(QObject* parent) : QObject(parent)
+EndRequests::EndRequests(QObject* parent) : QObject(parent)
 {
-    TEndRequests* none = nullptr;
+    EndRequests* none = nullptr;
     if (!holder.compare_exchange_strong(none, this))
         return;
     const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -84,7 +86,7 @@ TEndRequests::TEndRequests(QObject* parent) : QObject(parent)
     watcher_ = new QObject(this);
 }
 
-TEndRequests::~TEndRequests()
+EndRequests::~EndRequests()
 {
     if (watcher_ == nullptr)
         return;
@@ -94,3 +96,5 @@ TEndRequests::~TEndRequests()
     sessionWindow = nullptr;
     delete watcher_;
 }
+
+}  // namespace brisvale::cli
