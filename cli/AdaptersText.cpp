@@ -54,10 +54,11 @@ std::string adaptersText(const TMIBIf2Array& rows, const TFormatSettings& settin
                      "Description"});
     for (const MIB_IF_ROW2& row : rows) {
         const std::string address = hardwareAddressOf(row);
-        lines.push_back({std::to_string(row.InterfaceIndex), terminalSafe(adapters::utf8Of(row.Alias)),
-                         operStatusText(row.OperStatus), FormatBitRate(row.ReceiveLinkSpeed, settings),
-                         FormatBytes(row.InOctets, settings), FormatBytes(row.OutOctets, settings),
-                         address.empty() ? "-" : address, terminalSafe(adapters::utf8Of(row.Description))});
+        lines.push_back(
+            {std::to_string(row.InterfaceIndex), terminalSafe(adapters::utf8Of(row.Alias)),
+             operStatusText(row.OperStatus), FormatBitRate(row.ReceiveLinkSpeed, settings),
+             FormatBytes(row.InOctets, settings), FormatBytes(row.OutOctets, settings),
+             address.empty() ? "-" : address, terminalSafe(adapters::utf8Of(row.Description))});
     }
     std::array<std::size_t, Columns> widths{};
     for (const auto& line : lines)
@@ -111,7 +112,7 @@ int printAdapters(bool json, std::FILE* out, std::FILE* err)
         return 1;
     }
     return writeOut(json ? adaptersJson(rows) : adaptersText(rows), out, err, "the interfaces") ? 0
-                                                                                               : 1;
+                                                                                                : 1;
 }
 
 }  // namespace brisvale::cli

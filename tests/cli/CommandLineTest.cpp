@@ -27,7 +27,8 @@ struct Case {
 
 TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
 {
-    const QString version = QStringLiteral("Brisvale ") + cli::programVersion() + QStringLiteral("\n");
+    const QString version =
+        QStringLiteral("Brisvale ") + cli::programVersion() + QStringLiteral("\n");
     const Case cases[] = {
         {{}, std::nullopt, "", ""},
         {{QStringLiteral("--help")}, 0, "--adapters", ""},
@@ -60,7 +61,7 @@ TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
         QTextStream errStream(&err);
         const cli::CommandLine commandLine =
             cli::parseCommandLine(QStringList{QStringLiteral("/usr/bin/brisvale")} + test.arguments,
-                             outStream, errStream);
+                                  outStream, errStream);
         EXPECT_EQ(commandLine.exitStatus, test.status);
         EXPECT_EQ(commandLine.history, test.history);
         EXPECT_EQ(commandLine.json, test.json);

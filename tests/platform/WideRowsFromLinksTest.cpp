@@ -8,8 +8,8 @@
 #include <linux/if.h>
 #include <linux/if_arp.h>
 
-#include "WideRowsFromLinks.h"
 #include "LinkDetails.h"
+#include "WideRowsFromLinks.h"
 
 namespace brisvale::platform {
 namespace {
