@@ -16,20 +16,22 @@
 
 #include "IPHLPAPI.h"
 
-class TSampleRing {
+namespace brisvale::traffic {
+
+class SampleRing {
 public:
     // Five minutes of one-second cycles.
     static constexpr std::size_t Capacity = 300;
 
     struct Slot {
-        bool Taken;  // false: a gap
-        DWORD In;
-        DWORD Out;
+        bool taken;  // false: a gap
+        DWORD in;
+        DWORD out;
     };
 
     // Opens the slot of a new poll cycle, a gap until a sample fills it. The oldest slot goes
     // once the ring is full.
-    void Advance()
+    void advance()
     {
         push();
         open_ = true;
@@ -38,15 +40,15 @@ public:
     // Opens the slots of `cycles` poll cycles at once, gaps all: a stretch of time that no sample
     // can tell anything about, such as a suspend. The newest of them is open. More than the ring
     // holds leaves a ring of gaps.
-    void Advance(std::uint64_t cycles)
+    void advance(std::uint64_t cycles)
     {
         for (std::uint64_t i = 0; i < std::min<std::uint64_t>(cycles, Capacity); ++i)
-            Advance();
+            advance();
     }
 
     // The sample of the open slot; without one (no cycle opened a slot since the last sample),
     // the sample takes a slot of its own.
-    void Take(DWORD in, DWORD out)
+    void take(DWORD in, DWORD out)
     {
         if (!open_)
             push();
@@ -66,7 +68,7 @@ public:
             sinceFigure_ = 0;
     }
 
-    void Clear()
+    void clear()
     {
         first_ = 0;
         size_ = 0;
@@ -75,10 +77,10 @@ public:
         release();
     }
 
-    std::size_t Size() const { return size_; }
+    std::size_t size() const { return size_; }
 
-    // Slot `ago` cycles before the newest (0: the newest); `ago` must lie below Size().
-    Slot Back(std::size_t ago) const
+    // Slot `ago` cycles before the newest (0: the newest); `ago` must lie below size().
+    Slot back(std::size_t ago) const
     {
         const std::size_t at = position(size_ - 1 - ago);
         if (!figures_.empty())
@@ -86,17 +88,17 @@ public:
         const std::uint64_t serial = pushed_ - 1 - ago;
         const auto found = std::lower_bound(
             few_.begin() + static_cast<std::ptrdiff_t>(fewFirst_), few_.end(), serial,
-            [](const Figure& figure, std::uint64_t wanted) { return figure.Serial < wanted; });
-        if (found != few_.end() && found->Serial == serial)
-            return {taken_.test(at), found->In, found->Out};
+            [](const Figure& figure, std::uint64_t wanted) { return figure.serial < wanted; });
+        if (found != few_.end() && found->serial == serial)
+            return {taken_.test(at), found->in, found->out};
         return {taken_.test(at), 0, 0};
     }
 
     // Whether the ring keeps figures now: false while every slot is a gap or zero.
-    bool HoldsFigures() const { return !figures_.empty() || fewFirst_ < few_.size(); }
+    bool holdsFigures() const { return !figures_.empty() || fewFirst_ < few_.size(); }
 
     // The bytes the ring keeps its figures in, besides itself.
-    std::size_t FigureBytes() const
+    std::size_t figureBytes() const
     {
         return figures_.capacity() * sizeof(DWORD) + few_.capacity() * sizeof(Figure);
     }
@@ -104,9 +106,9 @@ public:
 private:
     // A figure above zero of the list, with the serial number of its slot.
     struct Figure {
-        std::uint64_t Serial;
-        DWORD In;
-        DWORD Out;
+        std::uint64_t serial;
+        DWORD in;
+        DWORD out;
     };
     // The figures the list takes before the ring keeps those of every slot.
     static constexpr std::size_t FewLimit = 48;
@@ -128,7 +130,7 @@ private:
         } else {
             // The list's figures of slots that have left the ring go with them.
             const std::uint64_t oldest = pushed_ - size_;
-            while (fewFirst_ < few_.size() && few_[fewFirst_].Serial < oldest)
+            while (fewFirst_ < few_.size() && few_[fewFirst_].serial < oldest)
                 ++fewFirst_;
             if (fewFirst_ == few_.size())
                 release();
@@ -146,9 +148,9 @@ private:
         figures_.assign(2 * Capacity, 0);
         const std::uint64_t oldest = pushed_ - size_;
         for (std::size_t i = fewFirst_; i < few_.size(); ++i) {
-            const std::size_t at = position(static_cast<std::size_t>(few_[i].Serial - oldest));
-            figures_[2 * at] = few_[i].In;
-            figures_[2 * at + 1] = few_[i].Out;
+            const std::size_t at = position(static_cast<std::size_t>(few_[i].serial - oldest));
+            figures_[2 * at] = few_[i].in;
+            figures_[2 * at + 1] = few_[i].out;
         }
         std::vector<Figure>().swap(few_);
         fewFirst_ = 0;
@@ -181,3 +183,5 @@ private:
     std::uint64_t pushed_ = 0;  // slots opened since the ring was made or cleared
     bool open_ = false;
 };
+
+}  // namespace brisvale::traffic

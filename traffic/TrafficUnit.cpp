@@ -138,7 +138,7 @@ void TTraffic::NewValues(DWORD inOctets, DWORD outOctets, DWORD speed)
     Speed = speed;
     sampleHalf(inOctets, LastInOctets, InPerSec, TotalIn, InSamples, PeakInSec, AvgInSec);
     sampleHalf(outOctets, LastOutOctets, OutPerSec, TotalOut, OutSamples, PeakOutSec, AvgOutSec);
-    Samples.Take(InPerSec, OutPerSec);
+    Samples.take(InPerSec, OutPerSec);
 }
 
 void TTraffic::NewCycle(DWORD inOctets, DWORD outOctets, DWORD speed, std::uint64_t seconds,
@@ -181,7 +181,7 @@ void TTraffic::ClearCounters()
     OutPerSec = 0;
     PeakInSec = 0;
     PeakOutSec = 0;
-    Samples.Clear();
+    Samples.clear();
 }
 
 void TTraffic::Freeze()

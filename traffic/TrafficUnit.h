@@ -128,7 +128,7 @@ public:
     std::optional<brisvale::traffic::WideOctets> LastWideOctets;
     // The per-sample figures of the last poll cycles; the poll cycle opens a slot for every
     // record, a sample taken while running fills it, and ClearCounters empties it.
-    TSampleRing Samples;
+    brisvale::traffic::SampleRing Samples;
 };
 
 inline constexpr const char* NotFoundAddress = "!not_found!";

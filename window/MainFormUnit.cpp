@@ -414,7 +414,7 @@ void TMainForm::PollAdapters()
             record->Found = false;
         // Every record gets this cycle's slot, a gap's as many; only a sample taken while running
         // fills one.
-        record->Samples.Advance(brisvale::traffic::cyclesOf(seconds));
+        record->Samples.advance(brisvale::traffic::cyclesOf(seconds));
     }
 
     const std::span<const MIB_IFROW> rows = reading.rows();

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int Capacity = static_cast<int>(TSampleRing::Capacity);
+constexpr int Capacity = static_cast<int>(brisvale::traffic::SampleRing::Capacity);
 // The scale has this many lines above its zero line.
 constexpr int ScaleLines = 4;
 // One slot per poll cycle, and a poll cycle about a second: a tick on the time axis each minute.
@@ -70,7 +70,7 @@ TTrafficGraph::TTrafficGraph(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TTrafficGraph::ShowHistory(const TSampleRing& history, const QString& title)
+void TTrafficGraph::ShowHistory(const brisvale::traffic::SampleRing& history, const QString& title)
 {
     history_ = history;
     if (!showing_ || title != title_)
@@ -83,7 +83,7 @@ void TTrafficGraph::ShowHistory(const TSampleRing& history, const QString& title
 
 void TTrafficGraph::ShowNothing(const QString& hint)
 {
-    history_.Clear();
+    history_.clear();
     showing_ = false;
     backdropCurrent_ = false;
     title_.clear();
@@ -129,10 +129,10 @@ void TTrafficGraph::layOut() const
     DWORD step = 0;
     if (showing_) {
         DWORD largest = 0;
-        for (std::size_t ago = 0; ago < history_.Size(); ++ago) {
-            const TSampleRing::Slot slot = history_.Back(ago);
-            if (slot.Taken)
-                largest = std::max({largest, slot.In, slot.Out});
+        for (std::size_t ago = 0; ago < history_.size(); ++ago) {
+            const brisvale::traffic::SampleRing::Slot slot = history_.back(ago);
+            if (slot.taken)
+                largest = std::max({largest, slot.in, slot.out});
         }
         step = static_cast<DWORD>(ScaleSteps.back());
         for (std::uint64_t candidate : ScaleSteps)
@@ -184,7 +184,7 @@ int TTrafficGraph::slotAt(int x) const
         return -1;
     const int ago =
         ((plot.right() - x) * (Capacity - 1) + (plot.width() - 1) / 2) / (plot.width() - 1);
-    return ago < static_cast<int>(history_.Size()) ? ago : -1;
+    return ago < static_cast<int>(history_.size()) ? ago : -1;
 }
 
 QString TTrafficGraph::ReadOut() const
@@ -193,10 +193,10 @@ QString TTrafficGraph::ReadOut() const
     if (ago < 0)
         return {};
     const QString when = QString::number(ago) + zh(" 秒前");
-    const TSampleRing::Slot slot = history_.Back(static_cast<std::size_t>(ago));
-    if (!slot.Taken)
+    const brisvale::traffic::SampleRing::Slot slot = history_.back(static_cast<std::size_t>(ago));
+    if (!slot.taken)
         return when + zh("  无数据");
-    return when + zh("  下载 ") + bytesText(slot.In) + zh("  上传 ") + bytesText(slot.Out);
+    return when + zh("  下载 ") + bytesText(slot.in) + zh("  上传 ") + bytesText(slot.out);
 }
 
 void TTrafficGraph::paintEvent(QPaintEvent*)
@@ -301,13 +301,14 @@ void TTrafficGraph::paintLines(QPainter& painter) const
                 painter.drawPolyline(run);
             run.clear();
         };
-        for (int ago = static_cast<int>(history_.Size()) - 1; ago >= 0; --ago) {
-            const TSampleRing::Slot slot = history_.Back(static_cast<std::size_t>(ago));
-            if (!slot.Taken) {
+        for (int ago = static_cast<int>(history_.size()) - 1; ago >= 0; --ago) {
+            const brisvale::traffic::SampleRing::Slot slot =
+                history_.back(static_cast<std::size_t>(ago));
+            if (!slot.taken) {
                 flush();
                 continue;
             }
-            run << QPointF(SlotX(ago), yOf(in ? slot.In : slot.Out));
+            run << QPointF(SlotX(ago), yOf(in ? slot.in : slot.out));
         }
         flush();
     }

@@ -17,7 +17,7 @@ public:
     explicit TTrafficGraph(QWidget* parent);
 
     // Shows a copy of the history, under the title.
-    void ShowHistory(const TSampleRing& history, const QString& title);
+    void ShowHistory(const brisvale::traffic::SampleRing& history, const QString& title);
     // Shows no history: an empty picture with the one-line hint.
     void ShowNothing(const QString& hint);
 
@@ -55,7 +55,7 @@ private:
     // The cycle under x, counted back from the newest, or -1.
     int slotAt(int x) const;
 
-    TSampleRing history_;
+    brisvale::traffic::SampleRing history_;
     bool showing_ = false;
     QString title_;
     QString hint_;

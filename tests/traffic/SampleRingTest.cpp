@@ -14,46 +14,46 @@ namespace {
 // What the ring must show: every slot as it was filled, the oldest dropped past the capacity.
 class ReferenceRing {
 public:
-    void Advance()
+    void advance()
     {
         push();
         open_ = true;
     }
-    void Take(DWORD in, DWORD out)
+    void take(DWORD in, DWORD out)
     {
         if (!open_)
             push();
         open_ = false;
         slots_.back() = {true, in, out};
     }
-    void Clear()
+    void clear()
     {
         slots_.clear();
         open_ = false;
     }
-    const std::deque<TSampleRing::Slot>& Slots() const { return slots_; }
+    const std::deque<brisvale::traffic::SampleRing::Slot>& slots() const { return slots_; }
 
 private:
     void push()
     {
         slots_.push_back({false, 0, 0});
-        if (slots_.size() > TSampleRing::Capacity)
+        if (slots_.size() > brisvale::traffic::SampleRing::Capacity)
             slots_.pop_front();
     }
-    std::deque<TSampleRing::Slot> slots_;
+    std::deque<brisvale::traffic::SampleRing::Slot> slots_;
     bool open_ = false;
 };
 
-void expectSame(const TSampleRing& ring, const ReferenceRing& reference, int step)
+void expectSame(const brisvale::traffic::SampleRing& ring, const ReferenceRing& reference, int step)
 {
-    const auto& slots = reference.Slots();
-    ASSERT_EQ(ring.Size(), slots.size()) << "step " << step;
+    const auto& slots = reference.slots();
+    ASSERT_EQ(ring.size(), slots.size()) << "step " << step;
     for (std::size_t ago = 0; ago < slots.size(); ++ago) {
-        const TSampleRing::Slot want = slots[slots.size() - 1 - ago];
-        const TSampleRing::Slot got = ring.Back(ago);
-        ASSERT_EQ(got.Taken, want.Taken) << "step " << step << ", " << ago << " ago";
-        ASSERT_EQ(got.In, want.In) << "step " << step << ", " << ago << " ago";
-        ASSERT_EQ(got.Out, want.Out) << "step " << step << ", " << ago << " ago";
+        const brisvale::traffic::SampleRing::Slot want = slots[slots.size() - 1 - ago];
+        const brisvale::traffic::SampleRing::Slot got = ring.back(ago);
+        ASSERT_EQ(got.taken, want.taken) << "step " << step << ", " << ago << " ago";
+        ASSERT_EQ(got.in, want.in) << "step " << step << ", " << ago << " ago";
+        ASSERT_EQ(got.out, want.out) << "step " << step << ", " << ago << " ago";
     }
 }
 
@@ -65,16 +65,16 @@ TEST(SampleRing, ShowsEverySlotAsFilledWhateverTheMixOfIdleAndBusyCycles)
 {
     for (unsigned seed : {1u, 2u, 3u, 4u}) {
         std::mt19937 random(seed);
-        TSampleRing ring;
+        brisvale::traffic::SampleRing ring;
         ReferenceRing reference;
-        std::vector<std::pair<TSampleRing, ReferenceRing>> copies;
+        std::vector<std::pair<brisvale::traffic::SampleRing, ReferenceRing>> copies;
         int step = 0;
         for (int run = 0; run < 60; ++run) {
             const int kind = static_cast<int>(random() % 7);
             const int length = static_cast<int>(random() % 400);
             for (int i = 0; i < length; ++i, ++step) {
-                ring.Advance();
-                reference.Advance();
+                ring.advance();
+                reference.advance();
                 DWORD in = 0;
                 DWORD out = 0;
                 switch (kind) {
@@ -93,15 +93,15 @@ TEST(SampleRing, ShowsEverySlotAsFilledWhateverTheMixOfIdleAndBusyCycles)
                 default:  // idle
                     break;
                 }
-                ring.Take(in, out);
-                reference.Take(in, out);
+                ring.take(in, out);
+                reference.take(in, out);
             }
             if (kind == 5 && random() % 4 == 0) {
-                ring.Clear();
-                reference.Clear();
+                ring.clear();
+                reference.clear();
             } else if (kind == 4) {  // a sample without a cycle of its own
-                ring.Take(0, 0xFFFFFFFFu);
-                reference.Take(0, 0xFFFFFFFFu);
+                ring.take(0, 0xFFFFFFFFu);
+                reference.take(0, 0xFFFFFFFFu);
             }
             expectSame(ring, reference, step);
             if (testing::Test::HasFatalFailure())
@@ -124,77 +124,77 @@ TEST(SampleRing, AGapOfManyCyclesIsThatManyGaps)
     for (const int busy : {3, 200}) {
         for (const std::uint64_t cycles : {1u, 2u, 3u, 299u, 300u, 301u, 3600u}) {
             SCOPED_TRACE(testing::Message() << busy << " busy cycles, a gap of " << cycles);
-            TSampleRing ring;
+            brisvale::traffic::SampleRing ring;
             ReferenceRing reference;
             for (int i = 0; i < busy; ++i) {
-                ring.Advance();
-                reference.Advance();
-                ring.Take(static_cast<DWORD>(i + 1), 7);
-                reference.Take(static_cast<DWORD>(i + 1), 7);
+                ring.advance();
+                reference.advance();
+                ring.take(static_cast<DWORD>(i + 1), 7);
+                reference.take(static_cast<DWORD>(i + 1), 7);
             }
-            ring.Advance(cycles);
+            ring.advance(cycles);
             for (std::uint64_t i = 0; i < cycles; ++i)
-                reference.Advance();
+                reference.advance();
             expectSame(ring, reference, 0);
-            ring.Take(5, 6);
-            reference.Take(5, 6);
-            ring.Advance();
-            reference.Advance();
-            ring.Take(8, 9);
-            reference.Take(8, 9);
+            ring.take(5, 6);
+            reference.take(5, 6);
+            ring.advance();
+            reference.advance();
+            ring.take(8, 9);
+            reference.take(8, 9);
             expectSame(ring, reference, 1);
-            EXPECT_TRUE(ring.HoldsFigures());
+            EXPECT_TRUE(ring.holdsFigures());
         }
     }
 }
 
 TEST(SampleRing, KeepsFiguresOnlyWhileASlotHoldsOneAboveZero)
 {
-    TSampleRing ring;
-    for (std::size_t i = 0; i < 2 * TSampleRing::Capacity; ++i) {
-        ring.Advance();
-        ring.Take(0, 0);
+    brisvale::traffic::SampleRing ring;
+    for (std::size_t i = 0; i < 2 * brisvale::traffic::SampleRing::Capacity; ++i) {
+        ring.advance();
+        ring.take(0, 0);
     }
-    EXPECT_FALSE(ring.HoldsFigures()) << "an idle record";
+    EXPECT_FALSE(ring.holdsFigures()) << "an idle record";
 
-    ring.Advance();
-    ring.Take(0, 1);
-    for (std::size_t i = 1; i < TSampleRing::Capacity; ++i) {
-        ring.Advance();
-        ring.Take(0, 0);
+    ring.advance();
+    ring.take(0, 1);
+    for (std::size_t i = 1; i < brisvale::traffic::SampleRing::Capacity; ++i) {
+        ring.advance();
+        ring.take(0, 0);
     }
-    EXPECT_TRUE(ring.HoldsFigures()) << "the figure is the oldest slot";
-    EXPECT_EQ(ring.Back(TSampleRing::Capacity - 1).Out, 1u);
+    EXPECT_TRUE(ring.holdsFigures()) << "the figure is the oldest slot";
+    EXPECT_EQ(ring.back(brisvale::traffic::SampleRing::Capacity - 1).out, 1u);
 
-    ring.Advance();
-    EXPECT_FALSE(ring.HoldsFigures()) << "the figure has left the ring";
-    EXPECT_EQ(ring.Back(TSampleRing::Capacity - 1).Out, 0u);
+    ring.advance();
+    EXPECT_FALSE(ring.holdsFigures()) << "the figure has left the ring";
+    EXPECT_EQ(ring.back(brisvale::traffic::SampleRing::Capacity - 1).out, 0u);
 
-    ring.Advance();
-    ring.Take(5, 0);
-    ring.Clear();
-    EXPECT_FALSE(ring.HoldsFigures()) << "cleared";
-    EXPECT_EQ(ring.Size(), 0u);
+    ring.advance();
+    ring.take(5, 0);
+    ring.clear();
+    EXPECT_FALSE(ring.holdsFigures()) << "cleared";
+    EXPECT_EQ(ring.size(), 0u);
 }
 
 // A packet now and then costs a few bytes per figure, not the figures of every slot; a busy
 // record's ring costs no more than the figures of every slot.
 TEST(SampleRing, KeepsAFewFiguresInLittleRoom)
 {
-    const std::size_t everySlot = 2 * TSampleRing::Capacity * sizeof(DWORD);
+    const std::size_t everySlot = 2 * brisvale::traffic::SampleRing::Capacity * sizeof(DWORD);
     struct Case {
         const char* name;
         std::size_t figureEvery;  // cycles
         std::size_t atMost;  // bytes
     };
     for (const Case& test : {Case{"quiet", 30, everySlot / 4}, Case{"busy", 1, everySlot}}) {
-        TSampleRing ring;
-        for (std::size_t i = 0; i < 3 * TSampleRing::Capacity; ++i) {
-            ring.Advance();
-            ring.Take((i + 1) % test.figureEvery == 0 ? 1500 : 0, 0);
-            ASSERT_LE(ring.FigureBytes(), test.atMost) << test.name << ", cycle " << i;
+        brisvale::traffic::SampleRing ring;
+        for (std::size_t i = 0; i < 3 * brisvale::traffic::SampleRing::Capacity; ++i) {
+            ring.advance();
+            ring.take((i + 1) % test.figureEvery == 0 ? 1500 : 0, 0);
+            ASSERT_LE(ring.figureBytes(), test.atMost) << test.name << ", cycle " << i;
         }
-        EXPECT_EQ(ring.Back(0).In, 1500u) << test.name;
+        EXPECT_EQ(ring.back(0).in, 1500u) << test.name;
     }
 }
 

@@ -169,7 +169,7 @@ TEST_F(MainFormTest, GraphShowsTheLastThreeHundredCyclesOfTheRecordOnShow)
         row(A.index).dwOutOctets += k;
         cycle();
     }
-    ASSERT_EQ(record(0)->Samples.Size(), TSampleRing::Capacity);
+    ASSERT_EQ(record(0)->Samples.size(), brisvale::traffic::SampleRing::Capacity);
     showPage(form->tsGraph);
     EXPECT_TRUE(form->pnlBottom->isVisible()) << "the commands act on the record on show here too";
     EXPECT_EQ(form->tsGraph->TrafficGraph->Title(), QStringLiteral("Adapter A  ") + caption(1));
@@ -219,8 +219,8 @@ TEST_F(MainFormTest, GraphLineStopsWhileFrozenOrDisconnected)
     // Newest first: t = sample taken, - = gap.
     const auto pattern = [](const TTraffic* traffic) {
         std::string marks;
-        for (std::size_t ago = 0; ago < traffic->Samples.Size(); ++ago)
-            marks += traffic->Samples.Back(ago).Taken ? 't' : '-';
+        for (std::size_t ago = 0; ago < traffic->Samples.size(); ++ago)
+            marks += traffic->Samples.back(ago).taken ? 't' : '-';
         return marks;
     };
     EXPECT_EQ(pattern(record(0)), "tttttt---tt") << "A: frozen for three cycles";
@@ -306,7 +306,7 @@ TEST_F(MainFormTest, ClearCountersEmptiesTheGraphAndItFillsAgain)
     showPage(form->tsTraffic);
     rightClick(form->GroupBox, QPoint(5, 5));
     choose(form->miClearCounters);
-    EXPECT_EQ(record(0)->Samples.Size(), 0u);
+    EXPECT_EQ(record(0)->Samples.size(), 0u);
     showPage(form->tsGraph);
     EXPECT_TRUE(readOutAt(0).isEmpty());
     EXPECT_EQ(form->tsGraph->TrafficGraph->Title(), QStringLiteral("Adapter A  ") + caption(1));

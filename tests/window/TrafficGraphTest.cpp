@@ -14,18 +14,18 @@
 namespace {
 
 struct Shown {
-    TSampleRing history;
+    brisvale::traffic::SampleRing history;
     QString title = QStringLiteral("Adapter A  10.  0.  0.  1");
     QSize size{480, 300};
     QFont font;
     QPalette palette;
 };
 
-void addCycles(TSampleRing& history, int cycles, DWORD in, DWORD out)
+void addCycles(brisvale::traffic::SampleRing& history, int cycles, DWORD in, DWORD out)
 {
     for (int i = 0; i < cycles; ++i) {
-        history.Advance();
-        history.Take(in + static_cast<DWORD>(i % 7) * 100, out);
+        history.advance();
+        history.take(in + static_cast<DWORD>(i % 7) * 100, out);
     }
 }
 
@@ -58,13 +58,13 @@ TEST(TrafficGraph, DrawsAfterEachChangeWhatAFreshGraphDraws)
     const Change changes[] = {
         {"a cycle on the same scale", [](Shown& s) { addCycles(s.history, 1, 900, 20); }},
         {"a cycle that raises the scale", [](Shown& s) { addCycles(s.history, 1, 90000, 0); }},
-        {"a gap", [](Shown& s) { s.history.Advance(); }},
+        {"a gap", [](Shown& s) { s.history.advance(); }},
         {"another adapter", [](Shown& s) { s.title = QStringLiteral("Adapter B  !not_found!"); }},
         {"a new size", [](Shown& s) { s.size = QSize(620, 340); }},
         {"a new font", [](Shown& s) { s.font.setPointSize(s.font.pointSize() + 3); }},
         {"a new palette",
          [](Shown& s) { s.palette.setColor(QPalette::Window, QColor(200, 230, 255)); }},
-        {"a cleared history", [](Shown& s) { s.history.Clear(); }},
+        {"a cleared history", [](Shown& s) { s.history.clear(); }},
     };
     for (const Change& change : changes) {
         Shown shown;
