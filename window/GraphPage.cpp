@@ -6,17 +6,17 @@
 
 TGraphPage::TGraphPage(QWidget* parent) : TPage(parent, "tsGraph")
 {
-    TrafficGraph = named(new TTrafficGraph(this), "TrafficGraph");
+    TrafficGraph = named(new brisvale::window::TrafficGraph(this), "TrafficGraph");
     TrafficGraph->setGeometry(rect());
 }
 
 void TGraphPage::ShowRecord(const TTraffic* record)
 {
     if (record == nullptr) {
-        TrafficGraph->ShowNothing(QString::fromUtf8("没有可显示的适配器"));
+        TrafficGraph->showNothing(QString::fromUtf8("没有可显示的适配器"));
         return;
     }
-    TrafficGraph->ShowHistory(record->Samples, SystemText(record->Description) +
+    TrafficGraph->showSamples(record->Samples, SystemText(record->Description) +
                                                    QStringLiteral("  ") +
                                                    SystemText(record->IPAddress));
 }

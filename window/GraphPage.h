@@ -9,7 +9,7 @@ class TGraphPage : public TPage {
 public:
     explicit TGraphPage(QWidget* parent);
 
-    TTrafficGraph* TrafficGraph;
+    brisvale::window::TrafficGraph* TrafficGraph;
 
     // The record's history under its description and IPv4 address; with none, the hint.
     void ShowRecord(const TTraffic* record) override;

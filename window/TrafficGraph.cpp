@@ -64,13 +64,15 @@ QString minutesAgo(int minutes)
 
 }  // namespace
 
-TTrafficGraph::TTrafficGraph(QWidget* parent) : QWidget(parent)
+namespace brisvale::window {
+
+TrafficGraph::TrafficGraph(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TTrafficGraph::ShowHistory(const brisvale::traffic::SampleRing& history, const QString& title)
+void TrafficGraph::showSamples(const brisvale::traffic::SampleRing& history, const QString& title)
 {
     history_ = history;
     if (!showing_ || title != title_)
@@ -81,7 +83,7 @@ void TTrafficGraph::ShowHistory(const brisvale::traffic::SampleRing& history, co
     invalidateLayout();
 }
 
-void TTrafficGraph::ShowNothing(const QString& hint)
+void TrafficGraph::showNothing(const QString& hint)
 {
     history_.clear();
     showing_ = false;
@@ -91,23 +93,23 @@ void TTrafficGraph::ShowNothing(const QString& hint)
     invalidateLayout();
 }
 
-QString TTrafficGraph::Title() const
+QString TrafficGraph::title() const
 {
     return title_;
 }
 
-QString TTrafficGraph::Hint() const
+QString TrafficGraph::hint() const
 {
     return hint_;
 }
 
-QStringList TTrafficGraph::ScaleLabels() const
+QStringList TrafficGraph::scaleLabels() const
 {
     layOut();
     return scaleLabels_;
 }
 
-void TTrafficGraph::invalidateLayout()
+void TrafficGraph::invalidateLayout()
 {
     laidOut_ = false;
     if (!isVisible())
@@ -121,7 +123,7 @@ void TTrafficGraph::invalidateLayout()
 }
 
 // Left of the plot stand the scale's labels, above it the title, below it the time axis.
-void TTrafficGraph::layOut() const
+void TrafficGraph::layOut() const
 {
     if (laidOut_)
         return;
@@ -164,19 +166,19 @@ void TTrafficGraph::layOut() const
     }
 }
 
-double TTrafficGraph::yOf(DWORD value) const
+double TrafficGraph::yOf(DWORD value) const
 {
     const double top = static_cast<double>(step_) * ScaleLines;
     return plot_.bottom() - value / top * (plot_.height() - 1);
 }
 
-int TTrafficGraph::SlotX(int ago) const
+int TrafficGraph::slotX(int ago) const
 {
     layOut();
     return plot_.right() - (ago * (plot_.width() - 1) + (Capacity - 1) / 2) / (Capacity - 1);
 }
 
-int TTrafficGraph::slotAt(int x) const
+int TrafficGraph::slotAt(int x) const
 {
     layOut();
     const QRect& plot = plot_;
@@ -187,7 +189,7 @@ int TTrafficGraph::slotAt(int x) const
     return ago < static_cast<int>(history_.size()) ? ago : -1;
 }
 
-QString TTrafficGraph::ReadOut() const
+QString TrafficGraph::readOut() const
 {
     const int ago = slotAt(mouseX_);
     if (ago < 0)
@@ -199,7 +201,7 @@ QString TTrafficGraph::ReadOut() const
     return when + zh("  下载 ") + bytesText(slot.in) + zh("  上传 ") + bytesText(slot.out);
 }
 
-void TTrafficGraph::paintEvent(QPaintEvent*)
+void TrafficGraph::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     if (!showing_) {
@@ -216,7 +218,7 @@ void TTrafficGraph::paintEvent(QPaintEvent*)
     paintReadOut(painter);
 }
 
-void TTrafficGraph::drawBackdrop() const
+void TrafficGraph::drawBackdrop() const
 {
     const qreal ratio = devicePixelRatioF();
     backdrop_ = QPixmap(size() * ratio);
@@ -261,7 +263,7 @@ void TTrafficGraph::drawBackdrop() const
                          Qt::AlignRight | Qt::AlignVCenter, scaleLabels_[line]);
     }
     for (int ago = 0; ago < Capacity; ago += SlotsPerTick) {
-        const int x = SlotX(ago);
+        const int x = slotX(ago);
         painter.setPen(GridColor);
         if (ago > 0)
             painter.drawLine(x, plot.top(), x, plot.bottom());
@@ -274,7 +276,7 @@ void TTrafficGraph::drawBackdrop() const
             Qt::AlignCenter, label);
     }
     {
-        const int x = SlotX(Capacity - 1);
+        const int x = slotX(Capacity - 1);
         const QString label = minutesAgo(Capacity / SlotsPerTick);
         const int labelWidth = metrics.horizontalAdvance(label);
         painter.drawText(QRect(std::max(0, x - labelWidth / 2), plot.bottom() + TimeLabelGap,
@@ -286,7 +288,7 @@ void TTrafficGraph::drawBackdrop() const
 }
 
 // Both lines, each run of taken slots as one polyline: a gap stops the line.
-void TTrafficGraph::paintLines(QPainter& painter) const
+void TrafficGraph::paintLines(QPainter& painter) const
 {
     painter.save();
     painter.setClipRect(plot_);
@@ -308,7 +310,7 @@ void TTrafficGraph::paintLines(QPainter& painter) const
                 flush();
                 continue;
             }
-            run << QPointF(SlotX(ago), yOf(in ? slot.in : slot.out));
+            run << QPointF(slotX(ago), yOf(in ? slot.in : slot.out));
         }
         flush();
     }
@@ -316,16 +318,16 @@ void TTrafficGraph::paintLines(QPainter& painter) const
 }
 
 // The read-out of the cycle under the mouse.
-void TTrafficGraph::paintReadOut(QPainter& painter) const
+void TrafficGraph::paintReadOut(QPainter& painter) const
 {
     const int hovered = slotAt(mouseX_);
     if (hovered < 0)
         return;
     const QRect& plot = plot_;
-    const int x = SlotX(hovered);
+    const int x = slotX(hovered);
     painter.setPen(QPen(MarkColor, 1, Qt::DotLine));
     painter.drawLine(x, plot.top() + 1, x, plot.bottom() - 1);
-    const QString text = ReadOut();
+    const QString text = readOut();
     const QFontMetrics metrics(font());
     QRect box(0, 0, metrics.horizontalAdvance(text) + 8, metrics.height() + 4);
     box.moveTopLeft(QPoint(plot.left() + 4, plot.top() + 4));
@@ -338,14 +340,14 @@ void TTrafficGraph::paintReadOut(QPainter& painter) const
     painter.drawText(box, Qt::AlignCenter, text);
 }
 
-void TTrafficGraph::resizeEvent(QResizeEvent* event)
+void TrafficGraph::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     backdropCurrent_ = false;
     invalidateLayout();
 }
 
-void TTrafficGraph::changeEvent(QEvent* event)
+void TrafficGraph::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange)
@@ -356,14 +358,16 @@ void TTrafficGraph::changeEvent(QEvent* event)
     }
 }
 
-void TTrafficGraph::mouseMoveEvent(QMouseEvent* event)
+void TrafficGraph::mouseMoveEvent(QMouseEvent* event)
 {
     mouseX_ = event->position().toPoint().x();
     update();
 }
 
-void TTrafficGraph::leaveEvent(QEvent*)
+void TrafficGraph::leaveEvent(QEvent*)
 {
     mouseX_ = -1;
     update();
 }
+
+}  // namespace brisvale::window

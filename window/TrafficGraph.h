@@ -11,26 +11,28 @@
 
 #include "SampleRing.h"
 
-class TTrafficGraph : public QWidget {
+namespace brisvale::window {
+
+class TrafficGraph : public QWidget {
     Q_OBJECT
 public:
-    explicit TTrafficGraph(QWidget* parent);
+    explicit TrafficGraph(QWidget* parent);
 
     // Shows a copy of the history, under the title.
-    void ShowHistory(const brisvale::traffic::SampleRing& history, const QString& title);
+    void showSamples(const brisvale::traffic::SampleRing& history, const QString& title);
     // Shows no history: an empty picture with the one-line hint.
-    void ShowNothing(const QString& hint);
+    void showNothing(const QString& hint);
 
     // What the picture shows, as the user reads it.
-    QString Title() const;
-    QString Hint() const;  // empty while a history is on show
+    QString title() const;
+    QString hint() const;  // empty while a history is on show
     // The scale's labels from the bottom line (zero) to the top line.
-    QStringList ScaleLabels() const;
+    QStringList scaleLabels() const;
     // The read-out of the cycle under the mouse: its time and both figures; empty when the mouse
     // is not over a cycle of the history.
-    QString ReadOut() const;
+    QString readOut() const;
     // Where the cycle `ago` cycles before the newest one is drawn, across the widget.
-    int SlotX(int ago) const;
+    int slotX(int ago) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -70,3 +72,5 @@ private:
     mutable QPixmap backdrop_;
     mutable bool backdropCurrent_ = false;
 };
+
+}  // namespace brisvale::window

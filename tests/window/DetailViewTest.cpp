@@ -172,8 +172,8 @@ TEST_F(MainFormTest, GraphShowsTheLastThreeHundredCyclesOfTheRecordOnShow)
     ASSERT_EQ(record(0)->Samples.size(), brisvale::traffic::SampleRing::Capacity);
     showPage(form->tsGraph);
     EXPECT_TRUE(form->pnlBottom->isVisible()) << "the commands act on the record on show here too";
-    EXPECT_EQ(form->tsGraph->TrafficGraph->Title(), QStringLiteral("Adapter A  ") + caption(1));
-    EXPECT_TRUE(form->tsGraph->TrafficGraph->Hint().isEmpty());
+    EXPECT_EQ(form->tsGraph->TrafficGraph->title(), QStringLiteral("Adapter A  ") + caption(1));
+    EXPECT_TRUE(form->tsGraph->TrafficGraph->hint().isEmpty());
     struct Case {
         int ago;
         DWORD k;
@@ -184,12 +184,12 @@ TEST_F(MainFormTest, GraphShowsTheLastThreeHundredCyclesOfTheRecordOnShow)
         EXPECT_EQ(readOutAt(test.ago), QString::number(test.ago) + zh(" 秒前  下载 ") +
                                            bytes(10ULL * test.k) + zh("  上传 ") + bytes(test.k));
     }
-    hover(form->tsGraph->TrafficGraph->SlotX(0) + 20);
-    EXPECT_TRUE(form->tsGraph->TrafficGraph->ReadOut().isEmpty()) << "right of the newest cycle";
+    hover(form->tsGraph->TrafficGraph->slotX(0) + 20);
+    EXPECT_TRUE(form->tsGraph->TrafficGraph->readOut().isEmpty()) << "right of the newest cycle";
     QEvent leave(QEvent::Leave);
     readOutAt(5);
     QApplication::sendEvent(form->tsGraph->TrafficGraph, &leave);
-    EXPECT_TRUE(form->tsGraph->TrafficGraph->ReadOut().isEmpty());
+    EXPECT_TRUE(form->tsGraph->TrafficGraph->readOut().isEmpty());
 }
 
 TEST_F(MainFormTest, GraphLineStopsWhileFrozenOrDisconnected)
@@ -309,7 +309,7 @@ TEST_F(MainFormTest, ClearCountersEmptiesTheGraphAndItFillsAgain)
     EXPECT_EQ(record(0)->Samples.size(), 0u);
     showPage(form->tsGraph);
     EXPECT_TRUE(readOutAt(0).isEmpty());
-    EXPECT_EQ(form->tsGraph->TrafficGraph->Title(), QStringLiteral("Adapter A  ") + caption(1));
+    EXPECT_EQ(form->tsGraph->TrafficGraph->title(), QStringLiteral("Adapter A  ") + caption(1));
     row(A.index).dwInOctets += 700;
     cycle();
     EXPECT_EQ(readOutAt(0), zh("0 秒前  下载 ") + bytes(700) + zh("  上传 ") + bytes(0));
@@ -317,11 +317,11 @@ TEST_F(MainFormTest, ClearCountersEmptiesTheGraphAndItFillsAgain)
 
 TEST_F(MainFormTest, GraphFollowsTheSelectedAdapterAndShowsAHintWithoutOne)
 {
-    TTrafficGraph* graph = form->tsGraph->TrafficGraph;
+    brisvale::window::TrafficGraph* graph = form->tsGraph->TrafficGraph;
     showPage(form->tsGraph);
-    EXPECT_FALSE(graph->Hint().isEmpty());
-    EXPECT_TRUE(graph->Title().isEmpty());
-    EXPECT_TRUE(graph->ScaleLabels().isEmpty());
+    EXPECT_FALSE(graph->hint().isEmpty());
+    EXPECT_TRUE(graph->title().isEmpty());
+    EXPECT_TRUE(graph->scaleLabels().isEmpty());
     EXPECT_TRUE(readOutAt(0).isEmpty());
 
     plug(A);
@@ -330,12 +330,12 @@ TEST_F(MainFormTest, GraphFollowsTheSelectedAdapterAndShowsAHintWithoutOne)
     row(A.index).dwInOctets += 111;
     row(B.index).dwInOctets += 222;
     cycle();
-    EXPECT_TRUE(graph->Hint().isEmpty());
-    EXPECT_EQ(graph->Title(), QStringLiteral("Adapter A  ") + caption(1));
+    EXPECT_TRUE(graph->hint().isEmpty());
+    EXPECT_EQ(graph->title(), QStringLiteral("Adapter A  ") + caption(1));
     showPage(form->tsTraffic);
     clickTab(1);
     showPage(form->tsGraph);
-    EXPECT_EQ(graph->Title(), QStringLiteral("Adapter B  ") + caption(2));
+    EXPECT_EQ(graph->title(), QStringLiteral("Adapter B  ") + caption(2));
     EXPECT_EQ(readOutAt(0), zh("0 秒前  下载 ") + bytes(222) + zh("  上传 ") + bytes(0));
 
     // B goes and is removed: no record is left on show.
@@ -343,8 +343,8 @@ TEST_F(MainFormTest, GraphFollowsTheSelectedAdapterAndShowsAHintWithoutOne)
     cycle();
     form->RemoveInactiveButtonClick(form->RemoveInactiveButton);
     EXPECT_EQ(form->CurrentTraffic, nullptr);
-    EXPECT_FALSE(graph->Hint().isEmpty());
-    EXPECT_TRUE(graph->Title().isEmpty());
+    EXPECT_FALSE(graph->hint().isEmpty());
+    EXPECT_TRUE(graph->title().isEmpty());
     EXPECT_TRUE(readOutAt(0).isEmpty());
 }
 
@@ -375,7 +375,7 @@ TEST_F(MainFormTest, GraphScaleFollowsTheLargestFigureInFormatBytesSteps)
         for (std::uint64_t line = 0; line <= 4; ++line)
             expected << bytes(
                 static_cast<DWORD>(std::min<std::uint64_t>(line * test.step, 0xFFFFFFFF)));
-        EXPECT_EQ(form->tsGraph->TrafficGraph->ScaleLabels(), expected);
+        EXPECT_EQ(form->tsGraph->TrafficGraph->scaleLabels(), expected);
     }
 }
 

@@ -212,15 +212,15 @@ protected:
     // The mouse resting on the graph at x.
     void hover(int x)
     {
-        TTrafficGraph* graph = form->tsGraph->TrafficGraph;
+        brisvale::window::TrafficGraph* graph = form->tsGraph->TrafficGraph;
         const QPointF at(x, graph->height() / 2.0);
         QMouseEvent move(QEvent::MouseMove, at, graph->mapToGlobal(at), Qt::NoButton, {}, {});
         QApplication::sendEvent(graph, &move);
     }
     QString readOutAt(int ago)
     {
-        hover(form->tsGraph->TrafficGraph->SlotX(ago));
-        return form->tsGraph->TrafficGraph->ReadOut();
+        hover(form->tsGraph->TrafficGraph->slotX(ago));
+        return form->tsGraph->TrafficGraph->readOut();
     }
 
     void showPage(QWidget* page)

@@ -30,19 +30,19 @@ void addCycles(brisvale::traffic::SampleRing& history, int cycles, DWORD in, DWO
 }
 
 // On screen, as the window shows it: a hidden widget is told its size again whenever it is grabbed.
-void show(TTrafficGraph& graph, const Shown& shown)
+void show(brisvale::window::TrafficGraph& graph, const Shown& shown)
 {
     graph.resize(shown.size);
     graph.setFont(shown.font);
     graph.setPalette(shown.palette);
-    graph.ShowHistory(shown.history, shown.title);
+    graph.showSamples(shown.history, shown.title);
     if (!graph.isVisible()) {
         graph.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
     }
 }
 
-QImage picture(TTrafficGraph& graph)
+QImage picture(brisvale::window::TrafficGraph& graph)
 {
     return graph.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
@@ -69,13 +69,13 @@ TEST(TrafficGraph, DrawsAfterEachChangeWhatAFreshGraphDraws)
     for (const Change& change : changes) {
         Shown shown;
         addCycles(shown.history, 40, 1000, 300);
-        TTrafficGraph graph(nullptr);
+        brisvale::window::TrafficGraph graph(nullptr);
         show(graph, shown);
         picture(graph);
 
         change.apply(shown);
         show(graph, shown);
-        TTrafficGraph fresh(nullptr);
+        brisvale::window::TrafficGraph fresh(nullptr);
         show(fresh, shown);
         EXPECT_EQ(picture(graph), picture(fresh)) << change.name;
     }
@@ -92,12 +92,12 @@ TEST(TrafficGraph, WritesInItsOwnFont)
     addCycles(shown.history, 10, 5000, 5000);
     shown.font.setPointSize(restore.application.pointSize() + 6);
 
-    TTrafficGraph beside(nullptr);
+    brisvale::window::TrafficGraph beside(nullptr);
     show(beside, shown);
     const QImage besideApplication = picture(beside);
 
     QApplication::setFont(shown.font);
-    TTrafficGraph alike(nullptr);
+    brisvale::window::TrafficGraph alike(nullptr);
     show(alike, shown);
     EXPECT_EQ(besideApplication, picture(alike));
 }
@@ -106,13 +106,13 @@ TEST(TrafficGraph, DrawsAHistoryAgainAfterTheHint)
 {
     Shown shown;
     addCycles(shown.history, 10, 5000, 5000);
-    TTrafficGraph graph(nullptr);
+    brisvale::window::TrafficGraph graph(nullptr);
     show(graph, shown);
     picture(graph);
-    graph.ShowNothing(QStringLiteral("no adapter"));
+    graph.showNothing(QStringLiteral("no adapter"));
     const QImage hint = picture(graph);
     show(graph, shown);
-    TTrafficGraph fresh(nullptr);
+    brisvale::window::TrafficGraph fresh(nullptr);
     show(fresh, shown);
     EXPECT_EQ(picture(graph), picture(fresh));
     EXPECT_NE(picture(graph), hint);
