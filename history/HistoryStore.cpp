@@ -102,6 +102,20 @@ int exec(sqlite3* db, const char* sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
+// Commits a layout change whose steps all succeeded (rc), or rolls it back: the file stays of
+// its old layout as a whole. False, with why, when the new layout is not on file.
+bool endMigration(sqlite3* db, int rc, std::string& why)
+{
+    if (rc == SQLITE_OK)
+        rc = exec(db, "COMMIT");
+    if (rc == SQLITE_OK)
+        return true;
+    why = "History is off: " + std::string(sqlite3_errmsg(db));
+    if (sqlite3_get_autocommit(db) == 0)
+        exec(db, "ROLLBACK");
+    return false;
+}
+
 std::string columnText(sqlite3_stmt* statement, int column)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
@@ -476,14 +490,7 @@ bool HistoryStore::migrate(std::string& why)
             rc = run(insert.get());
         }
     }
-    if (rc == SQLITE_OK)
-        rc = exec(db, "COMMIT");
-    if (rc == SQLITE_OK)
-        return true;
-    why = "History is off: " + std::string(sqlite3_errmsg(db));
-    if (sqlite3_get_autocommit(db) == 0)
-        exec(db, "ROLLBACK");
-    return false;
+    return endMigration(db, rc, why);
 }
 
 // In one transaction: a file that a crash leaves half way is still of the second layout.
@@ -502,14 +509,7 @@ bool HistoryStore::migrateToThird(std::string& why)
         rc = exec(db, SecondToThird);
     if (rc == SQLITE_OK)
         rc = exec(db, SeedAdapterIds);
-    if (rc == SQLITE_OK)
-        rc = exec(db, "COMMIT");
-    if (rc == SQLITE_OK)
-        return true;
-    why = "History is off: " + std::string(sqlite3_errmsg(db));
-    if (sqlite3_get_autocommit(db) == 0)
-        exec(db, "ROLLBACK");
-    return false;
+    return endMigration(db, rc, why);
 }
 
 // Changes when another connection commits to the file, never for this one's own commits.

@@ -435,8 +435,8 @@ void TMainForm::PollAdapters()
         record->Found = true;
         record->LinkSpeed = reading.linkSpeed(i);
         record->LastWideOctets = brisvale::traffic::wideOctetsOf(counters);
-        if (i < reading.wide().size())
-            hardwareOfRecord[record] = reading.wide()[i].HardwareInterface;
+        if (counters != nullptr)
+            hardwareOfRecord[record] = counters->HardwareInterface;
         record->OnFreeze = [this](TTraffic* Sender) { TrafficFrozen(Sender); };
         record->OnUnFreeze = [this](TTraffic* Sender) { TrafficUnFrozen(Sender); };
     }
