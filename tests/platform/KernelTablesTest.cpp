@@ -560,17 +560,35 @@ TEST_F(KernelTables, RowsFollowEveryChangeOfTheLinksBetweenSnapshots)
         return true;
     };
     // The kernel takes a carrier change into the operational state in its own time, up to a
-    // second later, and announces it then; a snapshot and iproute2 compare once it has.
-    const auto operStateSettled = [] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        return true;
+    // second later, and announces it then; a snapshot and iproute2 compare once every link's
+    // state agrees with its carrier.
+    const auto operStateSettled = [&] {
+        const auto settled = [&] {
+            for (const json& link : json::parse(ns->ipJson("link show"))) {
+                const auto flags = link.at("flags").get<std::vector<std::string>>();
+                const auto has = [&](const char* flag) {
+                    return std::find(flags.begin(), flags.end(), flag) != flags.end();
+                };
+                const std::string state = link.at("operstate");
+                const bool carried = state == "UP" || state == "UNKNOWN";
+                if (has("UP") && has("LOWER_UP") != carried)
+                    return false;
+            }
+            return true;
+        };
+        for (int tries = 0; tries < 50; ++tries) {
+            if (settled())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
     };
     struct Step {
         const char* what;
         std::function<bool()> change;
     };
     const Step steps[] = {
-        {"first snapshot", [] { return true; }},
+        {"first snapshot", operStateSettled},
         {"traffic only", loopbackTraffic},
         {"nothing at all", [] { return true; }},
         {"a rename", [&] { return ns->ip("link set wb name renamed"); }},
