@@ -31,7 +31,12 @@ CommandLine parseCommandLine(const QStringList& arguments, QTextStream& out, QTe
         QStringLiteral("json"),
         QStringLiteral(
             "With --history or --adapters: prints JSON, amounts in bytes, speeds in bit/s."));
-    parser.addOptions({help, version, history, adapters, json});
+    const QCommandLineOption language(
+        QStringLiteral("language"),
+        QStringLiteral("The language of the window and of --history for this run: zh (the "
+                       "default) or en."),
+        QStringLiteral("zh|en"));
+    parser.addOptions({help, version, history, adapters, json, language});
 
     const QString program = arguments.isEmpty() ? QStringLiteral("brisvale")
                                                 : QFileInfo(arguments.constFirst()).fileName();
@@ -46,6 +51,9 @@ CommandLine parseCommandLine(const QStringList& arguments, QTextStream& out, QTe
         mistake = QStringLiteral("--history and --adapters go one at a time.");
     else if (parser.isSet(json) && !parser.isSet(history) && !parser.isSet(adapters))
         mistake = QStringLiteral("--json goes with --history or --adapters.");
+    else if (parser.isSet(language) && !languageNamed(parser.value(language)))
+        mistake =
+            QStringLiteral("Unknown language '%1': use zh or en.").arg(parser.value(language));
     if (!mistake.isEmpty()) {
         err << program << ": " << mistake << "\n"
             << "Try '" << program << " --help' for more information.\n";
@@ -63,6 +71,8 @@ CommandLine parseCommandLine(const QStringList& arguments, QTextStream& out, QTe
         commandLine.history = parser.isSet(history);
         commandLine.adapters = parser.isSet(adapters);
         commandLine.json = parser.isSet(json);
+        if (parser.isSet(language))
+            commandLine.language = languageNamed(parser.value(language));
     }
     return commandLine;
 }

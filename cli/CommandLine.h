@@ -1,6 +1,6 @@
 #pragma once
-// The program's command line. It has --help, --version, --history [--json] and
-// --adapters [--json]; an option that
+// The program's command line. It has --help, --version, --history [--json],
+// --adapters [--json] and --language zh|en; an option that
 // the program does not know, or any other argument, is a mistake: the program says so and ends
 // with status 2.
 //
@@ -11,6 +11,8 @@
 
 #include <QStringList>
 #include <QTextStream>
+
+#include "Language.h"
 
 namespace brisvale::cli {
 
@@ -26,6 +28,8 @@ struct CommandLine {
     // Print the interface table instead of showing the window.
     bool adapters = false;
     bool json = false;
+    // The language of the window's and --history's texts for this run, over the settings' choice.
+    std::optional<Language> language;
 };
 
 // Reads the arguments, the program's name first; writes the help or the version text to `out`

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <QCoreApplication>
+
 #include "Text.h"
 #include "TrafficUnit.h"
 
@@ -28,11 +30,28 @@ std::string padLeft(const std::string& text, std::size_t width)
     return used >= width ? text : std::string(width - used, ' ') + text;
 }
 
-void appendTable(std::string& out, const char* periodCaption, const std::vector<PeriodRow>& rows,
+// The texts of the tables, in the program's language.
+struct Captions {
+    std::string thisMonth, download, upload, total, date, month;
+};
+
+Captions tableCaptions()
+{
+    const auto text = [](const QString& translated) { return translated.toStdString(); };
+    return {text(QCoreApplication::translate("HistoryText", "本月")),
+            text(QCoreApplication::translate("HistoryText", "下载")),
+            text(QCoreApplication::translate("HistoryText", "上传")),
+            text(QCoreApplication::translate("HistoryText", "合计")),
+            text(QCoreApplication::translate("HistoryText", "日期")),
+            text(QCoreApplication::translate("HistoryText", "月份"))};
+}
+
+void appendTable(std::string& out, const std::string& periodCaption,
+                 const std::vector<PeriodRow>& rows, const Captions& captions,
                  const TFormatSettings& settings)
 {
-    out += padRight(periodCaption, PeriodWidth) + padLeft("下载", AmountWidth) +
-           padLeft("上传", AmountWidth) + padLeft("合计", AmountWidth) + '\n';
+    out += padRight(periodCaption, PeriodWidth) + padLeft(captions.download, AmountWidth) +
+           padLeft(captions.upload, AmountWidth) + padLeft(captions.total, AmountWidth) + '\n';
     for (const PeriodRow& row : rows)
         out += padRight(terminalSafe(row.period), PeriodWidth) +
                padLeft(FormatBytes(row.bytes.rx, settings), AmountWidth) +
@@ -59,6 +78,7 @@ void appendRows(std::string& out, const char* periodKey, const std::vector<Perio
 std::string historyText(const std::vector<AdapterTables>& adapters, const std::string& message,
                         const TFormatSettings& settings)
 {
+    const Captions captions = tableCaptions();
     std::string out;
     if (!message.empty())
         out += terminalSafe(message) + '\n';
@@ -69,13 +89,13 @@ std::string historyText(const std::vector<AdapterTables>& adapters, const std::s
         if (!adapter.description.empty())
             out += "  " + terminalSafe(adapter.description);
         out += '\n';
-        out += "本月 " + terminalSafe(adapter.month) + "  下载 " +
-               FormatBytes(adapter.monthTotal.rx, settings) + "  上传 " +
-               FormatBytes(adapter.monthTotal.tx, settings) + "  合计 " +
+        out += captions.thisMonth + ' ' + terminalSafe(adapter.month) + "  " + captions.download +
+               ' ' + FormatBytes(adapter.monthTotal.rx, settings) + "  " + captions.upload + ' ' +
+               FormatBytes(adapter.monthTotal.tx, settings) + "  " + captions.total + ' ' +
                FormatBytes(adapter.monthTotal.total(), settings) + "\n\n";
-        appendTable(out, "日期", adapter.days, settings);
+        appendTable(out, captions.date, adapter.days, captions, settings);
         out += '\n';
-        appendTable(out, "月份", adapter.months, settings);
+        appendTable(out, captions.month, adapter.months, captions, settings);
     }
     return out;
 }

@@ -10,6 +10,7 @@ namespace brisvale::settings {
 namespace {
 
 const QString HardwareOnlyKey = QStringLiteral("view/hardwareOnly");
+const QString LanguageKey = QStringLiteral("ui/language");
 
 }  // namespace
 
@@ -24,6 +25,19 @@ Settings::Settings(const QString& path) : path_(path), file_(path, QSettings::In
         complain(QStringLiteral("cannot be read"));
     }
     hardwareOnly_ = readBool(HardwareOnlyKey, false);
+    if (!unreadable_ && file_.contains(LanguageKey)) {
+        const QString name = file_.value(LanguageKey).toString().trimmed().toLower();
+        if (name == QLatin1String("zh") || name == QLatin1String("en"))
+            language_ = name;
+        else
+            complain(QStringLiteral("has a language that is neither zh nor en"));
+    }
+}
+
+void Settings::setLanguage(const QString& name)
+{
+    language_ = name;
+    write(LanguageKey, name);
 }
 
 void Settings::setHardwareOnly(bool on)

@@ -25,6 +25,11 @@ public:
     bool hardwareOnly() const { return hardwareOnly_; }
     void setHardwareOnly(bool on);
 
+    // [ui] language: "zh" or "en", the language of the window and of --history; empty when none
+    // was chosen (the program's default, Chinese).
+    QString language() const { return language_; }
+    void setLanguage(const QString& name);
+
     // Whether the store said on standard error that a setting could not be read or written.
     bool complained() const { return complained_; }
 
@@ -38,6 +43,7 @@ private:
     // A file that could not be read is not written over: what it holds may be more than ours.
     bool unreadable_ = false;
     bool hardwareOnly_ = false;
+    QString language_;
     bool complained_ = false;
 };
 

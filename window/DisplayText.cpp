@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QTime>
 
@@ -46,21 +47,21 @@ QString DateTimeText(TDateTime moment, const QLocale& locale)
     return text;
 }
 
-QString ChineseStatus(const std::string& status)
+QString ShownStatus(const std::string& status)
 {
     struct Row {
         const char* english;
-        const char* chinese;
+        const char* shown;
     };
     static constexpr Row Rows[] = {
-        {"Connected, Running", "连接, 运行"},
-        {"Connected, NOT running", "连接, 不运行"},
-        {"NOT connected, Running", "不连接, 运行"},
-        {"NOT connected, NOT running", "不连接, 不运行"},
+        {"Connected, Running", QT_TRANSLATE_NOOP("TrafficStatus", "连接, 运行")},
+        {"Connected, NOT running", QT_TRANSLATE_NOOP("TrafficStatus", "连接, 不运行")},
+        {"NOT connected, Running", QT_TRANSLATE_NOOP("TrafficStatus", "不连接, 运行")},
+        {"NOT connected, NOT running", QT_TRANSLATE_NOOP("TrafficStatus", "不连接, 不运行")},
     };
     for (const Row& row : Rows)
         if (status == row.english)
-            return QString::fromUtf8(row.chinese);
+            return QCoreApplication::translate("TrafficStatus", row.shown);
     return SystemText(status);
 }
 

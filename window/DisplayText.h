@@ -13,8 +13,9 @@
 // moment is taken as the local calendar date and time it already is: no time-zone conversion.
 QString DateTimeText(TDateTime moment, const QLocale& locale = QLocale::system());
 
-// The Chinese form of a record's status text; a text without one is returned unchanged.
-QString ChineseStatus(const std::string& status);
+// A record's status text as the status line shows it: the Chinese form of one of the four status
+// texts, in the program's language; any other text is returned unchanged.
+QString ShownStatus(const std::string& status);
 
 // Text from the system (interface descriptions, addresses) as the window shows it.
 QString SystemText(const std::string& text);

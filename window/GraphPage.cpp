@@ -13,7 +13,7 @@ TGraphPage::TGraphPage(QWidget* parent) : TPage(parent, "tsGraph")
 void TGraphPage::ShowRecord(const TTraffic* record)
 {
     if (record == nullptr) {
-        TrafficGraph->showNothing(QString::fromUtf8("没有可显示的适配器"));
+        TrafficGraph->showNothing(tr("没有可显示的适配器"));
         return;
     }
     TrafficGraph->showSamples(record->Samples, SystemText(record->Description) +

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QFrame>
@@ -139,7 +140,8 @@ TMainForm::~TMainForm()
     for (QObject* sender : std::initializer_list<QObject*>{
              pc, cbOnTop, ledAdapterDescription, BTNFreeze, BTNUnFreeze, BTNExit,
              ClearCountersButton, RemoveInactiveButton, miFreeze, miUnFreeze, miClearCounters,
-             miRemoveInactive, miRemoveVanished, miHardwareOnly, TrafficTabs, GroupBox})
+             miRemoveInactive, miRemoveVanished, miHardwareOnly, miChinese, miEnglish, TrafficTabs,
+             GroupBox})
         sender->disconnect(this);
     TrafficTabs->OnChange = nullptr;
 }
@@ -164,10 +166,12 @@ void TMainForm::buildFrame()
 // The pages in the order of their tabs; the first is active at start.
 void TMainForm::buildPages()
 {
-    tsTraffic = addPage(new TTrafficPage(pc), "Traffic monitor", "流量监控", TBar::Shown);
-    tsGraph = addPage(new TGraphPage(pc), "Traffic graph", "流量图", TBar::Shown);
-    tsHistory = addPage(new THistoryPage(pc, History.get()), "History", "历史", TBar::Shown);
-    tsAbout = addPage(new TAboutPage(pc), "About...", "关于", TBar::Hidden);
+    tsTraffic =
+        addPage(new TTrafficPage(pc), "Traffic monitor", QT_TR_NOOP("流量监控"), TBar::Shown);
+    tsGraph = addPage(new TGraphPage(pc), "Traffic graph", QT_TR_NOOP("流量图"), TBar::Shown);
+    tsHistory =
+        addPage(new THistoryPage(pc, History.get()), "History", QT_TR_NOOP("历史"), TBar::Shown);
+    tsAbout = addPage(new TAboutPage(pc), "About...", QT_TR_NOOP("关于"), TBar::Hidden);
     pc->setCurrentIndex(0);
 
     TrafficTabs = tsTraffic->TrafficTabs;
@@ -202,7 +206,7 @@ void TMainForm::buildPages()
 void TMainForm::addPageEntry(TPage* page, const char* layoutCaption, const char* caption, TBar bar)
 {
     pc->addTab(page, QString::fromLatin1(layoutCaption));
-    pages.push_back({page, QString::fromUtf8(caption), bar});
+    pages.push_back({page, caption, bar});
 }
 
 void TMainForm::buildBottomBar()
@@ -237,6 +241,15 @@ void TMainForm::buildCommandMenu()
     miHardwareOnly =
         named(pmCommands->addAction(QStringLiteral("Hardware adapters only")), "miHardwareOnly");
     miHardwareOnly->setCheckable(true);
+    // The languages, each named in its own; the entry reads the same in both.
+    pmLanguage = named(pmCommands->addMenu(QString::fromUtf8("语言 / Language")), "pmLanguage");
+    auto* languages = new QActionGroup(pmLanguage);
+    miChinese = named(pmLanguage->addAction(QString::fromUtf8("中文")), "miChinese");
+    miEnglish = named(pmLanguage->addAction(QStringLiteral("English")), "miEnglish");
+    for (QAction* item : {miChinese, miEnglish}) {
+        item->setCheckable(true);
+        languages->addAction(item);
+    }
     // Read before the first cycle, which already shows the chosen view.
     miHardwareOnly->setChecked(SettingsStore != nullptr && SettingsStore->hardwareOnly());
     TrafficTabs->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -284,6 +297,10 @@ void TMainForm::connectHandlers()
     connect(miRemoveVanished, &QAction::triggered, this, Guarded([this] { removeVanished(); }));
     connect(miHardwareOnly, &QAction::triggered, this,
             Guarded([this](bool checked) { setHardwareOnly(checked); }));
+    connect(miChinese, &QAction::triggered, this,
+            Guarded([this] { setLanguage(brisvale::cli::Language::Chinese); }));
+    connect(miEnglish, &QAction::triggered, this,
+            Guarded([this] { setLanguage(brisvale::cli::Language::English); }));
     for (QWidget* view : {static_cast<QWidget*>(TrafficTabs), static_cast<QWidget*>(GroupBox)})
         connect(
             view, &QWidget::customContextMenuRequested, this,
@@ -716,58 +733,87 @@ void TMainForm::TrafficUnFrozen(TTraffic* Sender)
     BTNUnFreeze->setEnabled(!Sender->Running);
 }
 
-// ---- Chinese captions ----
+// ---- Captions in the program's language ----
 
 void TMainForm::LocalizeCaptions()
 {
-    const auto zh = [](const char* text) { return QString::fromUtf8(text); };
     // The caption bar.
     setWindowTitle(QStringLiteral("Brisvale"));
     // The bottom bar; its two buttons below the visible area keep their captions.
-    BTNFreeze->setText(zh("暂停"));
-    BTNUnFreeze->setText(zh("继续"));
-    BTNExit->setText(zh("退出"));
-    cbOnTop->setText(zh("总在最前"));
+    BTNFreeze->setText(tr("暂停"));
+    BTNUnFreeze->setText(tr("继续"));
+    BTNExit->setText(tr("退出"));
+    cbOnTop->setText(tr("总在最前"));
     // The same four commands on the context menu, and the two beside them.
-    miFreeze->setText(zh("暂停"));
-    miUnFreeze->setText(zh("继续"));
-    miClearCounters->setText(zh("清除计数"));
-    miRemoveInactive->setText(zh("移除"));
-    miRemoveVanished->setText(zh("移除所有断开的适配器"));
-    miHardwareOnly->setText(zh("只显示硬件适配器"));
+    miFreeze->setText(tr("暂停"));
+    miUnFreeze->setText(tr("继续"));
+    miClearCounters->setText(tr("清除计数"));
+    miRemoveInactive->setText(tr("移除"));
+    miRemoveVanished->setText(tr("移除所有断开的适配器"));
+    miHardwareOnly->setText(tr("只显示硬件适配器"));
+    const bool english = brisvale::cli::currentLanguage() == brisvale::cli::Language::English;
+    miEnglish->setChecked(english);
+    miChinese->setChecked(!english);
     // The pages' tabs.
     for (const TPageEntry& entry : pages)
-        pc->setTabText(pc->indexOf(entry.page), entry.caption);
+        pc->setTabText(pc->indexOf(entry.page), tr(entry.caption));
     // The traffic page: the adapter's line.
-    ledAdapterDescription->SetLabelCaption(zh("适配器描述"));
-    ledMACAddress->SetLabelCaption(zh("MAC地址"));
-    ledSpeed->SetLabelCaption(zh("速度"));
+    ledAdapterDescription->SetLabelCaption(tr("适配器描述"));
+    ledMACAddress->SetLabelCaption(tr("MAC地址"));
+    ledSpeed->SetLabelCaption(tr("速度"));
     // Its times.
-    gbTime->setTitle(zh("时间"));
-    ledStartedAt->SetLabelCaption(zh("开始时间:"));
-    ledActiveFor->SetLabelCaption(zh("持续时间:"));
+    gbTime->setTitle(tr("时间"));
+    ledStartedAt->SetLabelCaption(tr("开始时间:"));
+    ledActiveFor->SetLabelCaption(tr("持续时间:"));
     // Its download figures.
-    gbIN->setTitle(zh("下载"));
-    ledOctInSec->SetLabelCaption(zh("当前流量/秒"));
-    ledPeakINSec->SetLabelCaption(zh("峰值流量/秒"));
-    ledAvgINSec->SetLabelCaption(zh("平均流量/秒"));
-    ledTotalIN->SetLabelCaption(zh("累计"));
+    gbIN->setTitle(tr("下载", "the traffic page's group"));
+    ledOctInSec->SetLabelCaption(tr("当前流量/秒"));
+    ledPeakINSec->SetLabelCaption(tr("峰值流量/秒"));
+    ledAvgINSec->SetLabelCaption(tr("平均流量/秒"));
+    ledTotalIN->SetLabelCaption(tr("累计"));
     // Its upload figures, with the same labels.
-    gbOUT->setTitle(zh("上传"));
-    ledOctOUTSec->SetLabelCaption(zh("当前流量/秒"));
-    ledPeakOUTSec->SetLabelCaption(zh("峰值流量/秒"));
-    ledAvgOUTSec->SetLabelCaption(zh("平均流量/秒"));
-    ledTotalOUT->SetLabelCaption(zh("累计"));
+    gbOUT->setTitle(tr("上传", "the traffic page's group"));
+    ledOctOUTSec->SetLabelCaption(tr("当前流量/秒"));
+    ledPeakOUTSec->SetLabelCaption(tr("峰值流量/秒"));
+    ledAvgOUTSec->SetLabelCaption(tr("平均流量/秒"));
+    ledTotalOUT->SetLabelCaption(tr("累计"));
     // The history page.
-    tsHistory->ledMonthIn->SetLabelCaption(zh("本月下载"));
-    tsHistory->ledMonthOut->SetLabelCaption(zh("本月上传"));
-    tsHistory->ledMonthTotal->SetLabelCaption(zh("本月合计"));
-    tsHistory->SetColumnCaptions(zh("日期"), zh("月份"), zh("下载"), zh("上传"), zh("合计"));
-    // The About page: the title, the captions of the two links, the home page's link.
+    tsHistory->ledMonthIn->SetLabelCaption(tr("本月下载"));
+    tsHistory->ledMonthOut->SetLabelCaption(tr("本月上传"));
+    tsHistory->ledMonthTotal->SetLabelCaption(tr("本月合计"));
+    tsHistory->SetColumnCaptions(tr("日期"), tr("月份"), tr("下载"), tr("上传"), tr("合计"));
+    // The About page: the title, the captions of the two links, the home page's link in the
+    // language of the texts.
     Label1->setText(QStringLiteral("Brisvale"));
-    Label5->setText(zh("主页:"));
-    Label6->setText(zh("邮箱:"));
-    RzURLLabel4->setText(QString::fromLatin1(ChineseHomePageAddress));
-    RzURLLabel4->SetTarget(QString::fromLatin1(ChineseHomePageAddress));
+    Label5->setText(tr("主页:"));
+    Label6->setText(tr("邮箱:"));
+    const QString homePage =
+        QString::fromLatin1(english ? HomePageAddress : ChineseHomePageAddress);
+    RzURLLabel4->setText(homePage);
+    RzURLLabel4->SetTarget(homePage);
     tsAbout->FitToCaptions();
+}
+
+void TMainForm::setLanguage(brisvale::cli::Language language)
+{
+    if (brisvale::cli::useLanguage(language) && SettingsStore != nullptr)
+        SettingsStore->setLanguage(brisvale::cli::nameOf(language));
+    // A language that could not be loaded leaves the texts as they are, and the menu says so.
+    LocalizeCaptions();
+}
+
+// Every text follows a change of the language at once: the captions, the status line and what the
+// pages draw.
+void TMainForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    LocalizeCaptions();
+    if (CurrentTraffic != nullptr) {
+        RefreshDisplay();
+    } else {
+        for (const TPageEntry& entry : pages)
+            entry.page->ShowRecord(nullptr);
+    }
 }

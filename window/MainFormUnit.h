@@ -1,8 +1,8 @@
 #pragma once
 // The main window: its frame of pages and bottom bar, its start-up, the one-second poll cycle
 // over the interface table, the adapter list held by the traffic page's tab strip, the record on
-// show and the commands on it, and the Chinese captions. Each page's contents are a class of
-// their own (Page.h).
+// show and the commands on it, and the captions in the program's language. Each page's contents are
+// a class of their own (Page.h).
 
 #include <chrono>
 #include <functional>
@@ -27,6 +27,7 @@
 #include "HistoryPage.h"
 #include "IPHLPAPI.h"
 #include "LabeledEdit.h"
+#include "Language.h"
 #include "Page.h"
 #include "Settings.h"
 #include "TabSet.h"
@@ -113,6 +114,10 @@ public:
     // view's choice of hardware adapters only.
     QAction* miRemoveVanished;
     QAction* miHardwareOnly;
+    // The language of the texts, kept in the settings.
+    QMenu* pmLanguage;
+    QAction* miChinese;
+    QAction* miEnglish;
 
     // Without a place on screen.
     TTimer* Timer;
@@ -166,11 +171,15 @@ public:
     void setHardwareOnly(bool on);
     bool hardwareOnly() const { return miHardwareOnly->isChecked(); }
 
-    // Chinese captions.
+    // The captions of every component in the program's language, Chinese unless English was
+    // chosen. Runs at start-up and again whenever the language changes.
     void LocalizeCaptions();
+    // Makes the language the program's at once and keeps it in the settings.
+    void setLanguage(brisvale::cli::Language language);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // Whether the bottom bar shows with a page: its commands act on the record on show, so it
@@ -178,10 +187,10 @@ private:
     enum class TBar { Shown, Hidden };
     struct TPageEntry {
         TPage* page;
-        QString caption;  // set at start-up over the layout's caption
+        const char* caption;  // set at start-up over the layout's caption, translated
         TBar bar;
     };
-    // Adds a page after the others, with its tab's layout caption and Chinese caption.
+    // Adds a page after the others, with its tab's layout caption and its caption's source text.
     template <typename Page>
     Page* addPage(Page* page, const char* layoutCaption, const char* caption, TBar bar)
     {

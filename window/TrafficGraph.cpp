@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,11 +33,6 @@ const QColor FrameColor(160, 160, 160);
 const QColor HintColor(110, 110, 110);
 const QColor MarkColor(120, 120, 120);
 
-QString zh(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 QString bytesText(std::uint64_t amount)
 {
     // The top line of the largest scale lies one byte beyond what a figure can reach.
@@ -59,7 +55,9 @@ constexpr std::array<std::uint64_t, 19> ScaleSteps = [] {
 
 QString minutesAgo(int minutes)
 {
-    return minutes == 0 ? zh("现在") : QString::number(minutes) + zh("分钟前");
+    return minutes == 0 ? QCoreApplication::translate("brisvale::window::TrafficGraph", "现在")
+                        : QCoreApplication::translate("brisvale::window::TrafficGraph", "%1分钟前")
+                              .arg(minutes);
 }
 
 }  // namespace
@@ -194,11 +192,12 @@ QString TrafficGraph::readOut() const
     const int ago = slotAt(mouseX_);
     if (ago < 0)
         return {};
-    const QString when = QString::number(ago) + zh(" 秒前");
+    const QString when = tr("%1 秒前").arg(ago);
     const brisvale::traffic::SampleRing::Slot slot = history_.back(static_cast<std::size_t>(ago));
     if (!slot.taken)
-        return when + zh("  无数据");
-    return when + zh("  下载 ") + bytesText(slot.in) + zh("  上传 ") + bytesText(slot.out);
+        return when + QStringLiteral("  ") + tr("无数据");
+    return when + QStringLiteral("  ") + tr("下载") + QLatin1Char(' ') + bytesText(slot.in) +
+           QStringLiteral("  ") + tr("上传") + QLatin1Char(' ') + bytesText(slot.out);
 }
 
 void TrafficGraph::paintEvent(QPaintEvent*)
@@ -233,8 +232,8 @@ void TrafficGraph::drawBackdrop() const
     const std::uint64_t step = step_;
 
     // The title, and the two colours' names at its right.
-    const QString inName = zh("下载");
-    const QString outName = zh("上传");
+    const QString inName = tr("下载");
+    const QString outName = tr("上传");
     const int legendWidth =
         metrics.horizontalAdvance(inName) + metrics.horizontalAdvance(outName) + 40;
     const QRect titleBox(plot.left(), Margin, plot.width() - legendWidth, TitleHeight);
@@ -350,9 +349,11 @@ void TrafficGraph::resizeEvent(QResizeEvent* event)
 void TrafficGraph::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    const bool texts =
+        event->type() == QEvent::FontChange || event->type() == QEvent::LanguageChange;
+    if (texts)
         labelsCurrent_ = false;
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
+    if (texts || event->type() == QEvent::PaletteChange) {
         backdropCurrent_ = false;
         invalidateLayout();
     }

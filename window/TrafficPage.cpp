@@ -122,7 +122,7 @@ void TTrafficPage::ShowRecord(const TTraffic* record)
     writeValue(ledStartedAt, startedAtText);
     writeValue(ledActiveFor, SystemText(record->GetActiveTime()));
 
-    StatusText->setText(ChineseStatus(record->GetStatus()));
+    StatusText->setText(ShownStatus(record->GetStatus()));
 }
 
 std::vector<QWidget*> TTrafficPage::FocusOrder() const

@@ -15,6 +15,7 @@
 #include "EndRequests.h"
 #include "ErrorReport.h"
 #include "HistoryCommand.h"
+#include "Language.h"
 #include "MainFormUnit.h"
 #include "Settings.h"
 #include "SleepWatch.h"
@@ -28,18 +29,27 @@ int main(int argc, char** argv)
     cli::CommandLine commandLine;
     if (argc > 1)
         cli::useStartingConsole();
+    std::unique_ptr<brisvale::settings::Settings> settings;
+    // The language of this run: the command line's, else the settings', else Chinese.
+    cli::Language language = cli::Language::Chinese;
     {
         QCoreApplication reader(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
         commandLine = cli::parseCommandLine(QCoreApplication::arguments(), out, err);
+        if (commandLine.exitStatus)
+            return *commandLine.exitStatus;
+        if (commandLine.adapters)
+            return cli::printAdapters(commandLine.json, stdout, stderr);
+        settings =
+            std::make_unique<brisvale::settings::Settings>(brisvale::settings::defaultPath());
+        language = commandLine.language.value_or(
+            cli::languageNamed(settings->language()).value_or(cli::Language::Chinese));
+        if (commandLine.history) {
+            cli::useLanguage(language);
+            return cli::printHistory(commandLine.json, stdout, stderr);
+        }
     }
-    if (commandLine.exitStatus)
-        return *commandLine.exitStatus;
-    if (commandLine.history)
-        return cli::printHistory(commandLine.json, stdout, stderr);
-    if (commandLine.adapters)
-        return cli::printAdapters(commandLine.json, stdout, stderr);
 
     // The window redraws a few small areas a second. Sent over the X connection they cost less
     // than through shared memory, where every redraw first waits for the server to be done with
@@ -47,10 +57,10 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
     TApplication application(argc, argv);
+    cli::useLanguage(language);
     brisvale::history::HistoryOptions options;
     QPointer<TMainForm> MainForm = new TMainForm(
-        nullptr, std::make_unique<brisvale::history::TrafficHistory>(options),
-        std::make_unique<brisvale::settings::Settings>(brisvale::settings::defaultPath()));
+        nullptr, std::make_unique<brisvale::history::TrafficHistory>(options), std::move(settings));
     application.setWindowIcon(MainForm->windowIcon());
     // A tool window does not end the loop by itself when it closes; its destruction does.
     MainForm->setAttribute(Qt::WA_DeleteOnClose);

@@ -23,6 +23,7 @@ struct Case {
     bool history = false;
     bool json = false;
     bool adapters = false;
+    std::optional<cli::Language> language = std::nullopt;
 };
 
 TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
@@ -52,6 +53,28 @@ TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
          true},
         {{QStringLiteral("--adapters"), QStringLiteral("--history")}, 2, "", "one at a time"},
         {{QStringLiteral("--history"), QStringLiteral("--version")}, 0, "Brisvale ", ""},
+        {{QStringLiteral("--language"), QStringLiteral("en")},
+         std::nullopt,
+         "",
+         "",
+         false,
+         false,
+         false,
+         cli::Language::English},
+        {{QStringLiteral("--history"), QStringLiteral("--language=zh")},
+         std::nullopt,
+         "",
+         "",
+         true,
+         false,
+         false,
+         cli::Language::Chinese},
+        {{QStringLiteral("--language"), QStringLiteral("fr")},
+         2,
+         "",
+         "brisvale: Unknown language 'fr': use zh or en."},
+        {{QStringLiteral("--language"), QStringLiteral("EN")}, 2, "", "Unknown language 'EN'"},
+        {{QStringLiteral("--language")}, 2, "", "Missing value after '--language'."},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.arguments.join(QLatin1Char(' ')).toStdString());
@@ -66,6 +89,7 @@ TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
         EXPECT_EQ(commandLine.history, test.history);
         EXPECT_EQ(commandLine.json, test.json);
         EXPECT_EQ(commandLine.adapters, test.adapters);
+        EXPECT_EQ(commandLine.language, test.language);
         EXPECT_TRUE(out.contains(QString::fromUtf8(test.out))) << out.toStdString();
         EXPECT_TRUE(err.contains(QString::fromUtf8(test.err))) << err.toStdString();
         EXPECT_EQ(out.isEmpty(), test.status != 0) << "only help and version write to the output";

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "HistoryText.h"
+#include "Language.h"
 #include "Text.h"
 
 namespace brisvale::testing {
@@ -55,6 +56,23 @@ TEST(HistoryTextTest, PlainTextHasATablePerAdapterWithFormattedAmounts)
     EXPECT_EQ(cli::historyText(sample(), "", english), expected);
     EXPECT_EQ(cli::historyText({}, "No history yet: /x does not exist", english),
               "No history yet: /x does not exist\n");
+}
+
+// The same tables in English, the headers padded by the width of their own texts.
+TEST(HistoryTextTest, PlainTextInEnglishHasEnglishHeaders)
+{
+    ASSERT_TRUE(cli::useLanguage(cli::Language::English));
+    const std::string text = cli::historyText({sample()[1]}, "", english);
+    cli::useLanguage(cli::Language::Chinese);
+    EXPECT_EQ(text, "lo  -\n"
+                    "This month 2026-12  Download 0.00 B  Upload 0.00 B  Total 0.00 B\n"
+                    "\n"
+                    "Date            Download        Upload         Total\n"
+                    "2026-12-12        0.00 B        0.00 B        0.00 B\n"
+                    "\n"
+                    "Month           Download        Upload         Total\n"
+                    "2026-12           0.00 B        0.00 B        0.00 B\n");
+    EXPECT_EQ(cli::historyText({sample()[1]}, "", english).substr(6, 6), "本月");
 }
 
 // An interface name may hold any byte but '/' and NUL: one with an escape sequence must not

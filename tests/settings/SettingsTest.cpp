@@ -87,6 +87,7 @@ struct ReadCase {
     QByteArray text;
     bool hardwareOnly;
     bool complains;
+    const char* language = "";
 };
 
 // What a file someone wrote by hand reads as: only true and false count, in any case; anything else
@@ -101,6 +102,10 @@ TEST_F(SettingsFile, ValuesWrittenByHand)
         {"neither word", "[view]\nhardwareOnly=maybe\n", false, true},
         {"a number", "[view]\nhardwareOnly=1\n", false, true},
         {"empty", "[view]\nhardwareOnly=\n", false, true},
+        {"English", "[ui]\nlanguage=en\n", false, false, "en"},
+        {"Chinese in capitals", "[ui]\nlanguage = ZH\n", false, false, "zh"},
+        {"another language", "[ui]\nlanguage=fr\n", false, true, ""},
+        {"both sections", "[view]\nhardwareOnly=true\n[ui]\nlanguage=en\n", true, false, "en"},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,6 +115,7 @@ TEST_F(SettingsFile, ValuesWrittenByHand)
         const Settings settings(path(name));
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(settings.hardwareOnly(), c.hardwareOnly);
+        EXPECT_EQ(settings.language(), QString::fromLatin1(c.language));
         EXPECT_EQ(settings.complained(), c.complains);
         EXPECT_EQ(said.empty(), !c.complains) << said;
     }

@@ -52,7 +52,7 @@ TEST(DateTimeText, LeavesTheTimeZoneOutOfTheLongTimeFormat)
     }
 }
 
-TEST(ChineseStatus, ReplacesExactlyTheFourStatusTexts)
+TEST(ShownStatus, ReplacesExactlyTheFourStatusTextsWithTheirChineseForms)
 {
     struct Case {
         const char* status;
@@ -68,7 +68,7 @@ TEST(ChineseStatus, ReplacesExactlyTheFourStatusTexts)
         {"", ""},
     };
     for (const Case& test : cases)
-        EXPECT_EQ(ChineseStatus(test.status), QString::fromUtf8(test.shown)) << test.status;
+        EXPECT_EQ(ShownStatus(test.status), QString::fromUtf8(test.shown)) << test.status;
 }
 
 }  // namespace
