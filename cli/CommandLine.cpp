@@ -4,12 +4,57 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include "DataPlan.h"
+
 namespace brisvale::cli {
 
 QString programVersion()
 {
     return QStringLiteral(BRISVALE_VERSION);
 }
+
+namespace {
+
+// The plan that `--plan ADAPTER LIMIT [START-DAY]` asks for; a mistake says what is wrong.
+std::optional<PlanRequest> planRequest(const QString& adapter, const QStringList& arguments,
+                                       bool receivedOnly, QString& mistake)
+{
+    PlanRequest request;
+    request.adapter = adapter;
+    request.receivedOnly = receivedOnly;
+    if (adapter.trimmed().isEmpty()) {
+        mistake = QStringLiteral("--plan needs an adapter's name.");
+        return std::nullopt;
+    }
+    const QString limit = arguments.value(0);
+    if (limit == QLatin1String("none")) {
+        if (arguments.size() > 1 || receivedOnly) {
+            mistake = QStringLiteral("--plan %1 none takes nothing more.").arg(adapter);
+            return std::nullopt;
+        }
+        return request;
+    }
+    request.limit = history::parseAmount(limit.toStdString());
+    if (!request.limit) {
+        mistake = QStringLiteral("'%1' is no limit: write bytes, or an amount like 500MB, 50GB "
+                                 "or 1.5TB, or none.")
+                      .arg(limit);
+        return std::nullopt;
+    }
+    if (arguments.size() > 1) {
+        bool read = false;
+        request.startDay = arguments.at(1).toInt(&read);
+        if (!read || request.startDay < 1 || request.startDay > 31 ||
+            arguments.at(1) != QString::number(request.startDay)) {
+            mistake = QStringLiteral("'%1' is no start day: write a day of the month, 1 to 31.")
+                          .arg(arguments.at(1));
+            return std::nullopt;
+        }
+    }
+    return request;
+}
+
+}  // namespace
 
 CommandLine parseCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
@@ -36,21 +81,58 @@ CommandLine parseCommandLine(const QStringList& arguments, QTextStream& out, QTe
         QStringLiteral("The language of the window and of --history for this run: zh (the "
                        "default) or en."),
         QStringLiteral("zh|en"));
-    parser.addOptions({help, version, history, adapters, json, language});
+    const QCommandLineOption csv(
+        QStringLiteral("csv"),
+        QStringLiteral("With --history: prints one line per adapter and day as CSV "
+                       "(adapter,mac,day,received,sent), amounts in bytes."));
+    const QCommandLineOption plan(
+        QStringLiteral("plan"),
+        QStringLiteral("Sets the adapter's data plan, LIMIT bytes or an amount like 50GB from "
+                       "START-DAY (1 to 31, default 1) of each month, or removes it with LIMIT "
+                       "none; written to the settings, and ends."),
+        QStringLiteral("ADAPTER LIMIT [START-DAY]"));
+    const QCommandLineOption receivedOnly(
+        QStringLiteral("received-only"),
+        QStringLiteral("With --plan: the plan counts what the adapter received only."));
+    const QCommandLineOption plans(
+        QStringLiteral("plans"),
+        QStringLiteral("Prints every data plan with its cycle's use, and ends."));
+    parser.addOptions(
+        {help, version, history, adapters, json, csv, plan, receivedOnly, plans, language});
 
     const QString program = arguments.isEmpty() ? QStringLiteral("brisvale")
                                                 : QFileInfo(arguments.constFirst()).fileName();
     CommandLine commandLine;
     QString mistake;
+    const auto modes = [&] {
+        int set = 0;
+        for (const QCommandLineOption* mode : {&history, &adapters, &plan, &plans})
+            set += parser.isSet(*mode) ? 1 : 0;
+        return set;
+    };
+    // After --plan ADAPTER: LIMIT and START-DAY.
+    const auto planArguments = [&]() -> qsizetype { return parser.isSet(plan) ? 2 : 0; };
     if (!parser.parse(arguments))
         mistake = parser.errorText();
-    else if (!parser.positionalArguments().isEmpty())
+    else if (parser.isSet(plan) && parser.positionalArguments().isEmpty())
+        mistake = QStringLiteral("--plan needs an adapter and a limit.");
+    else if (parser.positionalArguments().size() > planArguments())
         mistake = QStringLiteral("Unexpected argument '%1'.")
-                      .arg(parser.positionalArguments().constFirst());
-    else if (parser.isSet(history) && parser.isSet(adapters))
-        mistake = QStringLiteral("--history and --adapters go one at a time.");
-    else if (parser.isSet(json) && !parser.isSet(history) && !parser.isSet(adapters))
-        mistake = QStringLiteral("--json goes with --history or --adapters.");
+                      .arg(parser.positionalArguments().at(planArguments()));
+    else if (modes() > 1)
+        mistake = QStringLiteral("--history, --adapters, --plan and --plans go one at a time.");
+    else if (parser.isSet(json) && !parser.isSet(history) && !parser.isSet(adapters) &&
+             !parser.isSet(plans))
+        mistake = QStringLiteral("--json goes with --history, --adapters or --plans.");
+    else if (parser.isSet(csv) && !parser.isSet(history))
+        mistake = QStringLiteral("--csv goes with --history.");
+    else if (parser.isSet(csv) && parser.isSet(json))
+        mistake = QStringLiteral("--csv and --json go one at a time.");
+    else if (parser.isSet(receivedOnly) && !parser.isSet(plan))
+        mistake = QStringLiteral("--received-only goes with --plan.");
+    else if (parser.isSet(plan))
+        commandLine.plan = planRequest(parser.value(plan), parser.positionalArguments(),
+                                       parser.isSet(receivedOnly), mistake);
     else if (parser.isSet(language) && !languageNamed(parser.value(language)))
         mistake =
             QStringLiteral("Unknown language '%1': use zh or en.").arg(parser.value(language));
@@ -71,6 +153,8 @@ CommandLine parseCommandLine(const QStringList& arguments, QTextStream& out, QTe
         commandLine.history = parser.isSet(history);
         commandLine.adapters = parser.isSet(adapters);
         commandLine.json = parser.isSet(json);
+        commandLine.csv = parser.isSet(csv);
+        commandLine.plans = parser.isSet(plans);
         if (parser.isSet(language))
             commandLine.language = languageNamed(parser.value(language));
     }

@@ -1,5 +1,5 @@
 #pragma once
-// `brisvale --history [--json]`: every adapter's tables from the history file, read only.
+// `brisvale --history [--json | --csv]`: every adapter's tables from the history file, read only.
 
 #include <cstdio>
 
@@ -7,6 +7,7 @@ namespace brisvale::cli {
 
 // Writes the tables to `out`; 1, with the reason on `err`, when there is no history to read, the
 // file cannot be read completely or the tables cannot be written out.
-int printHistory(bool json, std::FILE* out, std::FILE* err);
+enum class HistoryFormat { Text, Json, Csv };
+int printHistory(HistoryFormat format, std::FILE* out, std::FILE* err);
 
 }  // namespace brisvale::cli

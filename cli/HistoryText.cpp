@@ -102,7 +102,8 @@ std::string historyText(const std::vector<AdapterTables>& adapters, const std::s
 
 std::string historyJson(const std::vector<AdapterTables>& adapters, const std::string& message)
 {
-    std::string out = "{\"message\": " + jsonString(message) + ", \"adapters\": [";
+    std::string out = "{\"format_version\": " + std::to_string(JsonFormatVersion) +
+                      ", \"message\": " + jsonString(message) + ", \"adapters\": [";
     for (std::size_t i = 0; i < adapters.size(); ++i) {
         const AdapterTables& adapter = adapters[i];
         out += i == 0 ? "\n" : ",\n";
@@ -119,6 +120,39 @@ std::string historyJson(const std::vector<AdapterTables>& adapters, const std::s
         out += '}';
     }
     out += adapters.empty() ? "]}\n" : "\n]}\n";
+    return out;
+}
+
+std::string csvField(const std::string& text)
+{
+    const bool quoted = text.find_first_of(",\"\r\n") != std::string::npos ||
+                        (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+    if (!quoted)
+        return text;
+    std::string field = "\"";
+    for (const char c : text) {
+        if (c == '"')
+            field += '"';
+        field += c;
+    }
+    return field + '"';
+}
+
+std::string historyCsv(const std::vector<AdapterTables>& adapters)
+{
+    std::string out = "adapter,mac,day,received,sent\r\n";
+    for (const AdapterTables& adapter : adapters) {
+        std::vector<PeriodRow> days = adapter.days;
+        // Oldest first, as a spreadsheet reads a series; a day without traffic is no line.
+        std::reverse(days.begin(), days.end());
+        for (const PeriodRow& row : days) {
+            if (row.bytes.rx == 0 && row.bytes.tx == 0)
+                continue;
+            out += csvField(adapter.adapter.name) + ',' + csvField(adapter.adapter.mac) + ',' +
+                   csvField(row.period) + ',' + std::to_string(row.bytes.rx) + ',' +
+                   std::to_string(row.bytes.tx) + "\r\n";
+        }
+    }
     return out;
 }
 

@@ -52,6 +52,18 @@ std::string dayText(int dayNumber)
     return text;
 }
 
+std::optional<int> dayNumberOf(const std::string& text)
+{
+    unsigned y = 0, m = 0, d = 0;
+    char end = 0;
+    if (text.size() != 10 || std::sscanf(text.c_str(), "%4u-%2u-%2u%c", &y, &m, &d, &end) != 3)
+        return std::nullopt;
+    const year_month_day date{year{static_cast<int>(y)}, month{m}, day{d}};
+    if (!date.ok() || dayText(static_cast<int>(sys_days{date}.time_since_epoch().count())) != text)
+        return std::nullopt;
+    return static_cast<int>(sys_days{date}.time_since_epoch().count());
+}
+
 std::string monthText(int dayNumber)
 {
     return dayText(dayNumber).substr(0, 7);

@@ -303,12 +303,14 @@ struct TrafficHistory::State {
     // What the file holds for the adapter, with what is held in memory added; false when the
     // file could not be read.
     bool tables(std::int64_t id, const AdapterKey& key, const std::string& description,
-                const Adapter* adapter, int today, AdapterTables& result)
+                const Adapter* adapter, int today, AdapterTables& result, bool everyDay = false)
     {
         result.adapter = key;
         result.description = description;
         result.month = monthText(today);
-        const int firstDay = today - (DaysShown - 1);
+        // Every day: from 0001-01-01, before any day a file holds.
+        constexpr int FirstOfAll = -719162;
+        const int firstDay = everyDay ? FirstOfAll : today - (DaysShown - 1);
         const int firstMonthDay = firstDayOfMonth(today, MonthsShown - 1);
         if (id != 0 && !store->periods(id, firstDay, firstMonthDay, result.days, result.months))
             return false;
@@ -464,7 +466,7 @@ std::optional<AdapterTables> TrafficHistory::tablesFor(DWORD interfaceIndex) con
     }
 }
 
-std::vector<AdapterTables> TrafficHistory::allTables() const
+std::vector<AdapterTables> TrafficHistory::allTables(bool everyDay) const
 {
     std::vector<AdapterTables> result;
     if (!readable())
@@ -480,8 +482,9 @@ std::vector<AdapterTables> TrafficHistory::allTables() const
             const HistoryStore::StoredAdapter& row = rows[i];
             onFile.emplace(row.key.name, row.key.mac);
             result.emplace_back();
-            whole = state_->tables(row.id, row.key, row.description,
-                                   state_->accounting.find(row.key), today, result.back());
+            whole =
+                state_->tables(row.id, row.key, row.description, state_->accounting.find(row.key),
+                               today, result.back(), everyDay);
         }
         // Adapters this run has seen that no batch has written yet.
         for (const auto& adapter : state_->accounting.adapters())
@@ -489,7 +492,7 @@ std::vector<AdapterTables> TrafficHistory::allTables() const
                 !onFile.contains({adapter->key.name, adapter->key.mac})) {
                 result.emplace_back();
                 whole = state_->tables(0, adapter->key, adapter->description, adapter.get(), today,
-                                       result.back());
+                                       result.back(), everyDay);
             }
         state_->store->endRead();
         state_->readDone(whole);

@@ -107,8 +107,8 @@ public:
     // the file could not be read.
     std::optional<AdapterTables> tablesFor(DWORD interfaceIndex) const;
     // The tables of every adapter in the file, in the order they were first seen; none when the
-    // file could not be read completely.
-    std::vector<AdapterTables> allTables() const;
+    // file could not be read completely. With everyDay, the days reach back to the first on file.
+    std::vector<AdapterTables> allTables(bool everyDay = false) const;
 
     // The local day ("2026-12-12") that the wall clock reads now.
     std::string today() const;

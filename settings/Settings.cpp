@@ -1,9 +1,13 @@
 #include "Settings.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include <QDir>
 #include <QFileInfo>
+
+#include "LocalDay.h"
 
 namespace brisvale::settings {
 
@@ -11,10 +15,24 @@ namespace {
 
 const QString HardwareOnlyKey = QStringLiteral("view/hardwareOnly");
 const QString LanguageKey = QStringLiteral("ui/language");
+const QString PlansGroup = QStringLiteral("plans");
 
 }  // namespace
 
 Settings::Settings(const QString& path) : path_(path), file_(path, QSettings::IniFormat)
+{
+    read();
+}
+
+bool Settings::reload()
+{
+    file_.sync();
+    unreadable_ = false;
+    read();
+    return !unreadable_;
+}
+
+void Settings::read()
 {
     // A file that is there but cannot be opened reads as empty to QSettings, which would then
     // write the defaults over it: say so now rather than at the first change.
@@ -32,6 +50,86 @@ Settings::Settings(const QString& path) : path_(path), file_(path, QSettings::In
         else
             complain(QStringLiteral("has a language that is neither zh nor en"));
     }
+    readPlans();
+}
+
+void Settings::readPlans()
+{
+    plans_.clear();
+    if (unreadable_)
+        return;
+    const int count = file_.beginReadArray(PlansGroup);
+    for (int i = 0; i < count; ++i) {
+        file_.setArrayIndex(i);
+        history::DataPlan plan;
+        plan.adapter.name = file_.value(QStringLiteral("adapter")).toString().toStdString();
+        plan.adapter.mac = file_.value(QStringLiteral("mac")).toString().toStdString();
+        bool limitRead = false;
+        plan.limit =
+            file_.value(QStringLiteral("limit")).toString().trimmed().toULongLong(&limitRead);
+        bool startRead = false;
+        plan.startDay =
+            file_.value(QStringLiteral("startDay"), 1).toString().trimmed().toInt(&startRead);
+        const QString receivedOnly =
+            file_.value(QStringLiteral("receivedOnly"), QStringLiteral("false"))
+                .toString()
+                .trimmed()
+                .toLower();
+        if (plan.adapter.name.empty() || !limitRead || plan.limit == 0 || !startRead ||
+            plan.startDay < 1 || plan.startDay > 31 ||
+            (receivedOnly != QLatin1String("true") && receivedOnly != QLatin1String("false"))) {
+            complain(QStringLiteral("has a plan that cannot be read (plans %1)").arg(i + 1));
+            continue;
+        }
+        plan.receivedOnly = receivedOnly == QLatin1String("true");
+        const QString cycle = file_.value(QStringLiteral("warnedCycle")).toString().trimmed();
+        const std::optional<int> cycleDay = history::dayNumberOf(cycle.toStdString());
+        if (cycleDay) {
+            plan.warnedCycle = cycleDay;
+            const QVariant warned = file_.value(QStringLiteral("warned"));
+            const QStringList thresholds = warned.typeId() == QMetaType::QStringList
+                                               ? warned.toStringList()
+                                               : warned.toString().split(u',');
+            for (const QString& threshold : thresholds) {
+                bool read = false;
+                const int percent = threshold.trimmed().toInt(&read);
+                if (read && std::find(std::begin(history::WarningThresholds),
+                                      std::end(history::WarningThresholds),
+                                      percent) != std::end(history::WarningThresholds))
+                    plan.warned.push_back(percent);
+            }
+        }
+        plans_.push_back(std::move(plan));
+    }
+    file_.endArray();
+}
+
+void Settings::setPlans(const std::vector<history::DataPlan>& plans)
+{
+    plans_ = plans;
+    if (unreadable_)
+        return;
+    file_.remove(PlansGroup);
+    file_.beginWriteArray(PlansGroup, static_cast<int>(plans.size()));
+    for (int i = 0; i < static_cast<int>(plans.size()); ++i) {
+        const history::DataPlan& plan = plans[static_cast<std::size_t>(i)];
+        file_.setArrayIndex(i);
+        file_.setValue(QStringLiteral("adapter"), QString::fromStdString(plan.adapter.name));
+        file_.setValue(QStringLiteral("mac"), QString::fromStdString(plan.adapter.mac));
+        file_.setValue(QStringLiteral("limit"), QString::number(plan.limit));
+        file_.setValue(QStringLiteral("startDay"), plan.startDay);
+        file_.setValue(QStringLiteral("receivedOnly"), plan.receivedOnly);
+        if (plan.warnedCycle) {
+            file_.setValue(QStringLiteral("warnedCycle"),
+                           QString::fromStdString(history::dayText(*plan.warnedCycle)));
+            QStringList warned;
+            for (const int percent : plan.warned)
+                warned << QString::number(percent);
+            file_.setValue(QStringLiteral("warned"), warned.join(u','));
+        }
+    }
+    file_.endArray();
+    sync();
 }
 
 void Settings::setLanguage(const QString& name)
@@ -64,13 +162,18 @@ void Settings::write(const QString& key, const QVariant& value)
 {
     if (unreadable_)
         return;
+    file_.setValue(key, value);
+    sync();
+}
+
+void Settings::sync()
+{
     // QSettings makes the file's folder itself, but says nothing when it cannot.
     const QString folder = QFileInfo(path_).absolutePath();
     if (!QDir().mkpath(folder)) {
         complain(QStringLiteral("cannot be written"));
         return;
     }
-    file_.setValue(key, value);
     file_.sync();
     if (file_.status() != QSettings::NoError)
         complain(QStringLiteral("cannot be written"));

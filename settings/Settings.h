@@ -4,8 +4,12 @@
 // the program: the store keeps its defaults (or the value just set, for this run) and says so once
 // on standard error.
 
+#include <vector>
+
 #include <QSettings>
 #include <QString>
+
+#include "DataPlan.h"
 
 namespace brisvale::settings {
 
@@ -30,12 +34,25 @@ public:
     QString language() const { return language_; }
     void setLanguage(const QString& name);
 
+    // [plans]: the data plans, one per adapter, with the warnings given. Entries that cannot be
+    // read are left out (and said once).
+    const std::vector<history::DataPlan>& plans() const { return plans_; }
+    // Writes every plan, in place of those on file.
+    void setPlans(const std::vector<history::DataPlan>& plans);
+
+    // Reads the file again, for a change made by another program (another instance's
+    // `--plan`, an editor); true when it could be read.
+    bool reload();
+
     // Whether the store said on standard error that a setting could not be read or written.
     bool complained() const { return complained_; }
 
 private:
+    void read();
     bool readBool(const QString& key, bool fallback);
+    void readPlans();
     void write(const QString& key, const QVariant& value);
+    void sync();
     void complain(const QString& what);
 
     QString path_;
@@ -44,6 +61,7 @@ private:
     bool unreadable_ = false;
     bool hardwareOnly_ = false;
     QString language_;
+    std::vector<history::DataPlan> plans_;
     bool complained_ = false;
 };
 

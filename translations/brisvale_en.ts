@@ -29,10 +29,38 @@
     </message>
 </context>
 <context>
+    <name>PlanWarnings</name>
+    <message>
+        <source>%1: 已用流量套餐的 %2 %</source>
+        <translation>%1: %2 % of the data plan used</translation>
+    </message>
+    <message numerus="yes">
+        <source>已用 %1 / %2, 剩余 %n 天</source>
+        <translation>
+            <numerusform>%1 of %2 used, %n day left</numerusform>
+            <numerusform>%1 of %2 used, %n days left</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>TGraphPage</name>
     <message>
         <source>没有可显示的适配器</source>
         <translation>No adapter to show</translation>
+    </message>
+</context>
+<context>
+    <name>THistoryPage</name>
+    <message numerus="yes">
+        <source>套餐 %1 至 %2, 剩余 %n 天, 每天 %3</source>
+        <translation>
+            <numerusform>Plan %1 to %2, %n day left, %3 a day</numerusform>
+            <numerusform>Plan %1 to %2, %n days left, %3 a day</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>已用 %1 / %2 (%3 %)</source>
+        <translation>%1 of %2 used (%3 %)</translation>
     </message>
 </context>
 <context>

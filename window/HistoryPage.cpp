@@ -7,6 +7,7 @@
 
 #include "Components.h"
 #include "DisplayText.h"
+#include "LocalDay.h"
 #include "TrafficHistory.h"
 #include "TrafficUnit.h"
 
@@ -24,6 +25,9 @@ constexpr int MonthEditWidth = 110;
 constexpr int MonthEditHeight = 19;
 constexpr int MonthEditStep = 120;
 constexpr int TablesTop = 78;
+// The plan's line and bar, above the tables when shown.
+constexpr int PlanHeight = 34;
+constexpr int PlanBarHeight = 13;
 constexpr int TablesGap = 6;
 // The days' table takes this share of the height the two tables have.
 constexpr double DaysShare = 0.55;
@@ -92,6 +96,15 @@ THistoryPage::THistoryPage(QWidget* parent, const brisvale::history::TrafficHist
     setTextColor(ledMonthIn, Red);
     setTextColor(ledMonthOut, Blue);
 
+    lblPlan = plainLabel(this, "lblPlan", QRect(), QString());
+    lblPlan->setFont(sansSerif11());
+    pbPlan = named(new QProgressBar(this), "pbPlan");
+    pbPlan->setFont(sansSerif11());
+    pbPlan->setRange(0, 1000);
+    pbPlan->setTextVisible(true);
+    lblPlan->hide();
+    pbPlan->hide();
+
     gridDays = periodTable(this, "gridDays");
     gridMonths = periodTable(this, "gridMonths");
     SetColumnCaptions(QStringLiteral("Date"), QStringLiteral("Month"), QStringLiteral("Download"),
@@ -104,6 +117,44 @@ void THistoryPage::SetColumnCaptions(const QString& date, const QString& month, 
 {
     gridDays->setHorizontalHeaderLabels({date, in, out, total});
     gridMonths->setHorizontalHeaderLabels({month, in, out, total});
+}
+
+void THistoryPage::SetPlans(const std::vector<brisvale::history::DataPlan>* plans)
+{
+    this->plans = plans;
+    if (isVisible())
+        refresh();
+}
+
+void THistoryPage::showPlan(const brisvale::history::AdapterTables* tables)
+{
+    using namespace brisvale::history;
+    const DataPlan* plan = nullptr;
+    if (tables != nullptr && plans != nullptr)
+        for (const DataPlan& candidate : *plans)
+            if (candidate.adapter == tables->adapter)
+                plan = &candidate;
+    const std::optional<int> today = plan != nullptr ? dayNumberOf(history->today()) : std::nullopt;
+    const bool shown = today.has_value();
+    if (shown) {
+        const PlanUse use = planUse(*plan, tables->days, *today);
+        const QString line = tr("套餐 %1 至 %2, 剩余 %n 天, 每天 %3", nullptr, use.daysLeft)
+                                 .arg(QString::fromStdString(dayText(use.cycle.first)),
+                                      QString::fromStdString(dayText(use.cycle.last)),
+                                      SystemText(FormatBytes(use.allowancePerDay)));
+        if (lblPlan->text() != line)
+            lblPlan->setText(line);
+        pbPlan->setValue(static_cast<int>(std::min(use.percent, 100.0) * 10));
+        pbPlan->setFormat(tr("已用 %1 / %2 (%3 %)")
+                              .arg(SystemText(FormatBytes(use.used)),
+                                   SystemText(FormatBytes(plan->limit)),
+                                   QString::number(use.percent, 'f', 1)));
+    }
+    if (lblPlan->isVisibleTo(this) != shown) {
+        lblPlan->setVisible(shown);
+        pbPlan->setVisible(shown);
+        alignPage();
+    }
 }
 
 void THistoryPage::ShowRecord(const TTraffic* record)
@@ -125,6 +176,7 @@ void THistoryPage::refresh()
     if (lblHistoryMessage->text() != why)
         lblHistoryMessage->setText(why);
 
+    showPlan(tables ? &*tables : nullptr);
     if (!tables) {
         lblHistoryAdapter->clear();
         for (TLabeledEdit* edit : {ledMonthIn, ledMonthOut, ledMonthTotal})
@@ -173,9 +225,13 @@ void THistoryPage::alignPage()
     ledMonthOut->setGeometry(Margin + MonthEditStep, MonthTop, MonthEditWidth, MonthEditHeight);
     ledMonthTotal->setGeometry(Margin + 2 * MonthEditStep, MonthTop, MonthEditWidth,
                                MonthEditHeight);
-    const int tablesHeight = std::max(0, height() - TablesTop - Margin - TablesGap);
+    const bool planShown = lblPlan->isVisibleTo(this);
+    lblPlan->setGeometry(Margin, TablesTop, width, LineHeight);
+    pbPlan->setGeometry(Margin, TablesTop + LineHeight + 2, width, PlanBarHeight);
+    const int tablesTop = TablesTop + (planShown ? PlanHeight : 0);
+    const int tablesHeight = std::max(0, height() - tablesTop - Margin - TablesGap);
     const int daysHeight = static_cast<int>(tablesHeight * DaysShare);
-    gridDays->setGeometry(Margin, TablesTop, width, daysHeight);
-    gridMonths->setGeometry(Margin, TablesTop + daysHeight + TablesGap, width,
+    gridDays->setGeometry(Margin, tablesTop, width, daysHeight);
+    gridMonths->setGeometry(Margin, tablesTop + daysHeight + TablesGap, width,
                             tablesHeight - daysHeight);
 }

@@ -9,6 +9,8 @@
 
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
@@ -30,6 +32,7 @@
 #include "GlyphButton.h"
 #include "IPHelper.h"
 #include "LabeledEdit.h"
+#include "LocalDay.h"
 #include "MakerLinks.h"
 #include "TabSet.h"
 #include "Timer.h"
@@ -127,6 +130,7 @@ TMainForm::TMainForm(QWidget* parent, std::unique_ptr<brisvale::history::Traffic
     setFocusOrder();
     alignPanels();
     connectHandlers();
+    watchSettings();
 
     FormCreate(this);
 }
@@ -383,10 +387,49 @@ void TMainForm::alignPanels()
 
 // ---- Poll cycle and adapter list ----
 
+void TMainForm::watchSettings()
+{
+    if (SettingsStore == nullptr)
+        return;
+    tsHistory->SetPlans(&SettingsStore->plans());
+    planWarnings = std::make_unique<brisvale::window::PlanWarnings>(*SettingsStore);
+    settingsWatch = new QFileSystemWatcher(this);
+    const QFileInfo file(SettingsStore->path());
+    const auto watch = [this, file] {
+        // An editor or QSettings itself puts a new file in the old one's place: watched anew.
+        if (file.exists() && !settingsWatch->files().contains(file.absoluteFilePath()))
+            settingsWatch->addPath(file.absoluteFilePath());
+        if (file.absoluteDir().exists() && settingsWatch->directories().isEmpty())
+            settingsWatch->addPath(file.absolutePath());
+    };
+    watch();
+    const auto changed = Guarded([this, watch] {
+        watch();
+        SettingsStore->reload();
+        tsHistory->SetPlans(&SettingsStore->plans());
+    });
+    connect(settingsWatch, &QFileSystemWatcher::fileChanged, this, changed);
+    connect(settingsWatch, &QFileSystemWatcher::directoryChanged, this, changed);
+}
+
+void TMainForm::checkPlans()
+{
+    constexpr int CyclesBetweenChecks = 30;
+    if (--cyclesToPlanCheck > 0)
+        return;
+    cyclesToPlanCheck = CyclesBetweenChecks;
+    if (planWarnings == nullptr || History == nullptr || !History->writing() ||
+        SettingsStore->plans().empty())
+        return;
+    if (const std::optional<int> today = brisvale::history::dayNumberOf(History->today()))
+        planWarnings->check(History->allTables(), *today);
+}
+
 void TMainForm::TimerTimer(QObject*)
 {
     Timer->SetEnabled(false);
     PollAdapters();
+    checkPlans();
     // Not reached when the cycle fails: the timer then stays stopped for good.
     Timer->SetEnabled(true);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QFileSystemWatcher>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include "LabeledEdit.h"
 #include "Language.h"
 #include "Page.h"
+#include "PlanWarnings.h"
 #include "Settings.h"
 #include "TabSet.h"
 #include "TableReading.h"
@@ -141,6 +143,9 @@ public:
 
     // Poll cycle and adapter list.
     void TimerTimer(QObject* Sender);
+    // Gives the data plans' warnings due, every half minute of cycles, in the process that writes
+    // the history (a second window does not warn again).
+    void checkPlans();
     void PollAdapters();
     TTraffic* FindTraffic(DWORD index);
     // Hands a record that has just been made to the adapter list: appends its tab and selects
@@ -208,6 +213,7 @@ private:
     void showCommandMenuFromKeyboard();
     void setFocusOrder();
     void connectHandlers();
+    void watchSettings();
     void alignPanels();
     void rebuildIndex();
     void removeRecords(const std::function<bool(const TTraffic&)>& goes);
@@ -234,5 +240,9 @@ private:
     std::optional<std::chrono::milliseconds> lastReadingAt;
     std::vector<TPageEntry> pages;
     std::unique_ptr<TPageControlStyle> pageStyle;
+    // The settings file and its folder, watched for changes from outside (`--plan`, an editor).
+    QFileSystemWatcher* settingsWatch = nullptr;
+    std::unique_ptr<brisvale::window::PlanWarnings> planWarnings;
+    int cyclesToPlanCheck = 0;
     bool centred = false;
 };

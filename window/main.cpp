@@ -17,6 +17,7 @@
 #include "HistoryCommand.h"
 #include "Language.h"
 #include "MainFormUnit.h"
+#include "PlanCommand.h"
 #include "Settings.h"
 #include "SleepWatch.h"
 #include "TrafficHistory.h"
@@ -47,8 +48,15 @@ int main(int argc, char** argv)
             cli::languageNamed(settings->language()).value_or(cli::Language::Chinese));
         if (commandLine.history) {
             cli::useLanguage(language);
-            return cli::printHistory(commandLine.json, stdout, stderr);
+            return cli::printHistory(commandLine.csv    ? cli::HistoryFormat::Csv
+                                     : commandLine.json ? cli::HistoryFormat::Json
+                                                        : cli::HistoryFormat::Text,
+                                     stdout, stderr);
         }
+        if (commandLine.plan)
+            return cli::setPlan(*commandLine.plan, *settings, stdout, stderr);
+        if (commandLine.plans)
+            return cli::printPlans(commandLine.json, *settings, stdout, stderr);
     }
 
     // The window redraws a few small areas a second. Sent over the X connection they cost less

@@ -42,7 +42,7 @@ TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
         {{QStringLiteral("-platform"), QStringLiteral("xcb")}, 2, "", "Unknown option"},
         {{QStringLiteral("--history")}, std::nullopt, "", "", true, false},
         {{QStringLiteral("--history"), QStringLiteral("--json")}, std::nullopt, "", "", true, true},
-        {{QStringLiteral("--json")}, 2, "", "--json goes with --history or --adapters."},
+        {{QStringLiteral("--json")}, 2, "", "--json goes with --history, --adapters or --plans."},
         {{QStringLiteral("--adapters")}, std::nullopt, "", "", false, false, true},
         {{QStringLiteral("--adapters"), QStringLiteral("--json")},
          std::nullopt,
