@@ -75,7 +75,8 @@ CommandLine parseCommandLine(const QStringList& arguments, QTextStream& out, QTe
     const QCommandLineOption json(
         QStringLiteral("json"),
         QStringLiteral(
-            "With --history or --adapters: prints JSON, amounts in bytes, speeds in bit/s."));
+            "With --history, --adapters or --plans: prints JSON, amounts in bytes, speeds in "
+            "bit/s."));
     const QCommandLineOption language(
         QStringLiteral("language"),
         QStringLiteral("The language of the window and of --history for this run: zh (the "
@@ -87,10 +88,10 @@ CommandLine parseCommandLine(const QStringList& arguments, QTextStream& out, QTe
                        "(adapter,mac,day,received,sent), amounts in bytes."));
     const QCommandLineOption plan(
         QStringLiteral("plan"),
-        QStringLiteral("Sets the adapter's data plan, LIMIT bytes or an amount like 50GB from "
-                       "START-DAY (1 to 31, default 1) of each month, or removes it with LIMIT "
-                       "none; written to the settings, and ends."),
-        QStringLiteral("ADAPTER LIMIT [START-DAY]"));
+        QStringLiteral("Followed by LIMIT [START-DAY]: sets the adapter's data plan, LIMIT bytes "
+                       "or an amount like 50GB from day START-DAY (1 to 31, default 1) of each "
+                       "month; followed by none: removes it. Written to the settings, and ends."),
+        QStringLiteral("ADAPTER"));
     const QCommandLineOption receivedOnly(
         QStringLiteral("received-only"),
         QStringLiteral("With --plan: the plan counts what the adapter received only."));

@@ -6,7 +6,7 @@
 
 namespace brisvale::window {
 
-bool showDesktopNotice(const QString& title, const QString& text)
+bool showDesktopNotice(const QString& title, const QString& text, const QString&)
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages())
         return false;

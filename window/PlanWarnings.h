@@ -15,9 +15,9 @@
 namespace brisvale::window {
 
 // Shows a notification on the desktop: the notification service on Linux
-// (org.freedesktop.Notifications on the session bus), the tray's balloon on Windows. False when
-// there is none to show it.
-bool showDesktopNotice(const QString& title, const QString& text);
+// (org.freedesktop.Notifications on the session bus, or on the bus at the address), the tray's
+// balloon on Windows. False when there is none to show it.
+bool showDesktopNotice(const QString& title, const QString& text, const QString& busAddress = {});
 
 class PlanWarnings {
 public:

@@ -161,3 +161,49 @@ TEST_F(SettingsFile, AFileThatCannotBeReadOrWrittenIsSaidOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// The data plans in [plans]: read back as written, with their warnings; what someone wrote by hand
+// that cannot be a plan is left out and said once, the rest kept.
+TEST_F(SettingsFile, DataPlansAreKeptInThePlansSection)
+{
+    brisvale::history::DataPlan eth0;
+    eth0.adapter = {"eth0", "02-0A-BC-3D-EF-01"};
+    eth0.limit = 50ull << 30;
+    eth0.startDay = 14;
+    eth0.warnedCycle = 20'000;
+    eth0.warned = {80, 90};
+    brisvale::history::DataPlan wlan0;
+    wlan0.adapter = {"wlan0 \"home\", 5 GHz", ""};
+    wlan0.limit = 1;
+    wlan0.startDay = 31;
+    wlan0.receivedOnly = true;
+    Settings(path()).setPlans({eth0, wlan0});
+    EXPECT_EQ(Settings(path()).plans(), (std::vector{eth0, wlan0}));
+    Settings(path()).setPlans({wlan0});
+    EXPECT_EQ(Settings(path()).plans(), std::vector{wlan0});
+
+    writeFile("[plans]\n"
+              "size=5\n"
+              "1\\adapter=eth0\n1\\mac=02-0A-BC-3D-EF-01\n1\\limit=1000\n1\\startDay=3\n"
+              "1\\warnedCycle=2026-12-03\n1\\warned=\"80,100,55\"\n"
+              "2\\adapter=eth1\n2\\limit=lots\n"
+              "3\\adapter=eth2\n3\\limit=1000\n3\\startDay=32\n"
+              "4\\limit=1000\n"
+              "5\\adapter=eth3\n5\\limit=1000\n5\\receivedOnly=maybe\n",
+              QStringLiteral("by-hand"));
+    ::testing::internal::CaptureStderr();
+    const Settings byHand(path(QStringLiteral("by-hand")));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(byHand.plans().size(), 1u);
+    EXPECT_EQ(byHand.plans()[0].adapter.name, "eth0");
+    EXPECT_EQ(byHand.plans()[0].limit, 1000u);
+    EXPECT_EQ(byHand.plans()[0].startDay, 3);
+    EXPECT_FALSE(byHand.plans()[0].receivedOnly);
+    EXPECT_EQ(byHand.plans()[0].warned, (std::vector<int>{80, 100}));
+    EXPECT_TRUE(byHand.complained());
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+}  // namespace

@@ -21,6 +21,7 @@
 
 #include "MainFormUnit.h"
 #include "PlatformDouble.h"
+#include "Settings.h"
 #include "TrafficHistory.h"
 #include "TrafficUnit.h"
 
@@ -293,6 +294,61 @@ TEST_F(HistoryPageTest, AWindowWithoutHistorySaysSo)
     showPage(form->tsHistory);
     EXPECT_EQ(form->tsHistory->lblHistoryMessage->text(), QStringLiteral("History is off"));
     EXPECT_EQ(form->tsHistory->gridDays->rowCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The adapter's data plan above its tables, its use counting today's traffic at once; and a plan
+// set or removed by another program (brisvale --plan) shows or goes without a restart.
+TEST_F(HistoryPageTest, ShowsTheAdaptersDataPlanAndFollowsTheSettingsFile)
+{
+    const QString settingsPath = temporary.filePath(QStringLiteral("brisvale.conf"));
+    form = std::make_unique<TMainForm>(
+        nullptr, std::make_unique<brisvale::history::TrafficHistory>(options()),
+        std::make_unique<brisvale::settings::Settings>(settingsPath));
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    plug(1, u'a');
+    cycle();
+    row(1).dwInOctets += 3000;
+    cycle();
+    showPage(form->tsHistory);
+    THistoryPage* page = form->tsHistory;
+    EXPECT_FALSE(page->lblPlan->isVisible());
+    const int tablesTop = page->gridDays->y();
+
+    brisvale::history::DataPlan plan;
+    plan.adapter = form->History->allTables().at(0).adapter;
+    plan.limit = 10000;
+    brisvale::settings::Settings(settingsPath).setPlans({plan});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            cycle();
+            return page->lblPlan->isVisible();
+        },
+        5000));
+    // 2026-12-12: the cycle of December, 20 days left with today.
+    EXPECT_EQ(page->lblPlan->text(),
+              zh("套餐 2026-12-01 至 2026-12-31, 剩余 20 天, 每天 %1").arg(bytes(7000 / 20)));
+    EXPECT_EQ(page->pbPlan->value(), 300);
+    EXPECT_EQ(page->pbPlan->text(), zh("已用 %1 / %2 (30.0 %)").arg(bytes(3000), bytes(10000)));
+    EXPECT_GT(page->gridDays->y(), page->pbPlan->geometry().bottom());
+    EXPECT_GT(page->gridDays->y(), tablesTop);
+
+    row(1).dwInOctets += 2000;
+    cycle();
+    EXPECT_EQ(page->pbPlan->value(), 500);
+
+    brisvale::settings::Settings(settingsPath).setPlans({});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            cycle();
+            return !page->lblPlan->isVisible();
+        },
+        5000));
+    EXPECT_EQ(page->gridDays->y(), tablesTop);
 }
 
 }  // namespace
