@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QObject>
 #include <QProcess>
@@ -54,11 +55,6 @@ protected:
         ASSERT_TRUE(daemon.waitForStarted());
         ASSERT_TRUE(QTest::qWaitFor([&] { return daemon.canReadLine(); }, 10000));
         address = QString::fromUtf8(daemon.readLine()).trimmed();
-        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("notices"));
-        ASSERT_TRUE(bus.isConnected());
-        ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
-                                       QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
         history::DataPlan plan;
         plan.adapter = {"eth0", "02-0A-BC-3D-EF-01"};
         plan.limit = 1000;
@@ -70,10 +66,22 @@ protected:
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("notices"));
         QDBusConnection::disconnectFromBus(QStringLiteral("brisvale-notices"));
-        if (daemon.state() != QProcess::NotRunning) {
-            daemon.kill();
-            daemon.waitForFinished();
+        for (QProcess* process : {&server, &display, &daemon}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
         }
+    }
+
+    // The stand-in service, which keeps every call.
+    void serveStandIn()
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("notices"));
+        ASSERT_TRUE(bus.isConnected());
+        ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
+                                       QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
     }
 
     QString path() const { return folder.filePath(QStringLiteral("brisvale.conf")); }
@@ -93,12 +101,15 @@ protected:
 
     QTemporaryDir folder{QDir::tempPath() + QStringLiteral("/brisvale-warnings-XXXXXX")};
     QProcess daemon;
+    QProcess display;
+    QProcess server;
     QString address;
     FakeNotifications service;
 };
 
 TEST_F(PlanWarningsTest, OneNotificationPerThresholdAndCycleThatARestartDoesNotRepeat)
 {
+    serveStandIn();
     struct Step {
         std::uint64_t used;
         const char* today;
@@ -141,9 +152,60 @@ TEST_F(PlanWarningsTest, OneNotificationPerThresholdAndCycleThatARestartDoesNotR
               QStringLiteral("950.00 B of %1 used, 31 days left").arg(limit));
 }
 
+// A real notification server, Debian's dunst on an Xvfb display of the test's own: the warning
+// is in its history once closed.
+TEST_F(PlanWarningsTest, AWarningReachesARealNotificationServer)
+{
+    for (const char* tool : {"dunst", "dunstctl", "Xvfb"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << "no " << tool;
+    display.start(QStringLiteral("Xvfb"),
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                   QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
+                   QStringLiteral("tcp")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return display.canReadLine(); }, 10000));
+    const QString number = QString::fromUtf8(display.readLine()).trimmed();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + number);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    server.setProcessEnvironment(environment);
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(QStringLiteral("dunst"),
+                 {QStringLiteral("-config"), QStringLiteral("/nonexistent")});
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("notices"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return bus.interface()->isServiceRegistered(
+                QStringLiteral("org.freedesktop.Notifications"));
+        },
+        10000))
+        << server.readAll().toStdString();
+
+    check(810, "2026-12-13");
+    const auto dunstctl = [&](const QString& command) {
+        QProcess control;
+        control.setProcessEnvironment(environment);
+        control.start(QStringLiteral("dunstctl"), {command});
+        control.waitForFinished(10000);
+        return QString::fromUtf8(control.readAllStandardOutput());
+    };
+    QString history;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            dunstctl(QStringLiteral("close-all"));
+            history = dunstctl(QStringLiteral("history"));
+            return history.contains(QStringLiteral("eth0"));
+        },
+        10000))
+        << history.toStdString();
+    EXPECT_TRUE(history.contains(QString::fromUtf8("eth0: 已用流量套餐的 80 %")))
+        << history.toStdString();
+    EXPECT_TRUE(history.contains(QString::fromUtf8("剩余 1 天"))) << history.toStdString();
+    EXPECT_TRUE(history.contains(QStringLiteral("Brisvale"))) << history.toStdString();
+}
+
 TEST_F(PlanWarningsTest, WithoutANotificationServiceNothingIsSent)
 {
-    QDBusConnection::disconnectFromBus(QStringLiteral("notices"));
     daemon.kill();
     daemon.waitForFinished();
     EXPECT_FALSE(window::showDesktopNotice(QStringLiteral("t"), QStringLiteral("x"),
