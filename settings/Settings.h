@@ -4,6 +4,9 @@
 // the program: the store keeps its defaults (or the value just set, for this run) and says so once
 // on standard error.
 
+#include <optional>
+
+#include <QPoint>
 #include <QSettings>
 #include <QString>
 
@@ -25,11 +28,44 @@ public:
     bool hardwareOnly() const { return hardwareOnly_; }
     void setHardwareOnly(bool on);
 
+    // [tray] keepOnClose: the close box hides the window to the tray instead of ending the
+    // program (where there is a tray). Off by default.
+    bool keepInTray() const { return keepInTray_; }
+    void setKeepInTray(bool on);
+
+    // [window] remember: the window's place, "stay on top" and the adapter on show are kept
+    // across runs. Off by default; while off, the three below are neither read nor written.
+    bool rememberWindow() const { return rememberWindow_; }
+    void setRememberWindow(bool on);
+
+    // [window] x and y: the window's top left corner on the desktop, when both are whole numbers.
+    std::optional<QPoint> windowPosition() const { return remembered(windowPosition_); }
+    void setWindowPosition(const QPoint& position);
+    // [window] onTop.
+    bool onTop() const { return rememberWindow_ && onTop_; }
+    void setOnTop(bool on);
+    // [window] adapterName and adapterAddress: the adapter on show, by its description and its
+    // hardware address (either may be empty, as an adapter's may).
+    struct Adapter {
+        QString name;
+        QString address;
+        bool operator==(const Adapter&) const = default;
+    };
+    std::optional<Adapter> adapter() const { return remembered(adapter_); }
+    void setAdapter(const Adapter& adapter);
+
     // Whether the store said on standard error that a setting could not be read or written.
     bool complained() const { return complained_; }
 
 private:
     bool readBool(const QString& key, bool fallback);
+    std::optional<int> readInt(const QString& key);
+    void readWindow();
+    template <typename T>
+    std::optional<T> remembered(const std::optional<T>& value) const
+    {
+        return rememberWindow_ ? value : std::nullopt;
+    }
     void write(const QString& key, const QVariant& value);
     void complain(const QString& what);
 
@@ -38,6 +74,11 @@ private:
     // A file that could not be read is not written over: what it holds may be more than ours.
     bool unreadable_ = false;
     bool hardwareOnly_ = false;
+    bool keepInTray_ = false;
+    bool rememberWindow_ = false;
+    std::optional<QPoint> windowPosition_;
+    bool onTop_ = false;
+    std::optional<Adapter> adapter_;
     bool complained_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
@@ -34,6 +35,7 @@
 #include "Timer.h"
 #include "TrafficUnit.h"
 #include "URLLabel.h"
+#include "WindowMemory.h"
 
 // Outside any namespace, as Qt requires; the resources live in this static library.
 static void initResources()
@@ -139,7 +141,8 @@ TMainForm::~TMainForm()
     for (QObject* sender : std::initializer_list<QObject*>{
              pc, cbOnTop, ledAdapterDescription, BTNFreeze, BTNUnFreeze, BTNExit,
              ClearCountersButton, RemoveInactiveButton, miFreeze, miUnFreeze, miClearCounters,
-             miRemoveInactive, miRemoveVanished, miHardwareOnly, TrafficTabs, GroupBox})
+             miRemoveInactive, miRemoveVanished, miHardwareOnly, miRememberWindow, TrafficTabs,
+             GroupBox})
         sender->disconnect(this);
     TrafficTabs->OnChange = nullptr;
 }
@@ -239,6 +242,10 @@ void TMainForm::buildCommandMenu()
     miHardwareOnly->setCheckable(true);
     // Read before the first cycle, which already shows the chosen view.
     miHardwareOnly->setChecked(SettingsStore != nullptr && SettingsStore->hardwareOnly());
+    miRememberWindow =
+        named(pmCommands->addAction(QStringLiteral("Remember the window")), "miRememberWindow");
+    miRememberWindow->setCheckable(true);
+    miRememberWindow->setChecked(SettingsStore != nullptr && SettingsStore->rememberWindow());
     TrafficTabs->setContextMenuPolicy(Qt::CustomContextMenu);
     GroupBox->setContextMenuPolicy(Qt::CustomContextMenu);
     for (const QKeySequence& keys :
@@ -284,6 +291,8 @@ void TMainForm::connectHandlers()
     connect(miRemoveVanished, &QAction::triggered, this, Guarded([this] { removeVanished(); }));
     connect(miHardwareOnly, &QAction::triggered, this,
             Guarded([this](bool checked) { setHardwareOnly(checked); }));
+    connect(miRememberWindow, &QAction::triggered, this,
+            Guarded([this](bool checked) { setRememberWindow(checked); }));
     for (QWidget* view : {static_cast<QWidget*>(TrafficTabs), static_cast<QWidget*>(GroupBox)})
         connect(
             view, &QWidget::customContextMenuRequested, this,
@@ -303,11 +312,16 @@ void TMainForm::FormCreate(QObject* Sender)
     ClearDisplay();
     CurrentTraffic = nullptr;
     pcChange(Sender);
+    if (SettingsStore && SettingsStore->rememberWindow()) {
+        cbOnTop->setChecked(SettingsStore->onTop());
+        pendingAdapter = SettingsStore->adapter();
+    }
     Timer->SetEnabled(true);
 }
 
 void TMainForm::FormDestroy(QObject*)
 {
+    keepWindow();
     Timer->OnTimer = nullptr;
     Timer->SetEnabled(false);
     CurrentTraffic = nullptr;
@@ -342,6 +356,8 @@ void TMainForm::cbOnTopClick(QObject*)
         move(place);
         show();
     }
+    if (SettingsStore)
+        SettingsStore->setOnTop(onTop);
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -349,9 +365,71 @@ void TMainForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!centred && screen() != nullptr) {
         centred = true;
-        const QRect area = screen()->availableGeometry();
         const QRect frame = frameGeometry();
+        if (const std::optional<QPoint> place =
+                SettingsStore ? SettingsStore->windowPosition() : std::nullopt;
+            place && brisvale::window::onSomeScreen(QRect(*place, frame.size()))) {
+            move(*place);
+            return;
+        }
+        const QRect area = screen()->availableGeometry();
         move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
+    }
+}
+
+void TMainForm::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Hidden to the tray, the program may yet end without the window shown again.
+    if (centred && !event->spontaneous())
+        keepWindow();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (!exiting && HidesOnClose && HidesOnClose()) {
+        event->ignore();
+        hide();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TMainForm::setRememberWindow(bool on)
+{
+    miRememberWindow->setChecked(on);
+    if (!SettingsStore)
+        return;
+    SettingsStore->setRememberWindow(on);
+    if (!on)
+        return;
+    pendingAdapter.reset();
+    SettingsStore->setOnTop(cbOnTop->isChecked());
+    keepWindow();
+}
+
+// What is remembered of the window, when it is to be: its place once it has one, and the
+// adapter on show unless the one remembered has not been there yet in this run.
+void TMainForm::keepWindow()
+{
+    if (!SettingsStore || !SettingsStore->rememberWindow())
+        return;
+    if (centred)
+        SettingsStore->setWindowPosition(pos());
+    if (CurrentTraffic != nullptr && !pendingAdapter)
+        SettingsStore->setAdapter(brisvale::window::adapterOf(*CurrentTraffic));
+}
+
+void TMainForm::selectPendingAdapter()
+{
+    for (int i = 0; i < TrafficTabs->Count(); ++i) {
+        const TTraffic* record = TrafficTabs->Object<TTraffic>(i);
+        if (record == nullptr || brisvale::window::adapterOf(*record) != *pendingAdapter)
+            continue;
+        pendingAdapter.reset();
+        TrafficTabs->SetTabIndex(i);
+        CurrentTraffic = TrafficTabs->Object<TTraffic>(i);
+        return;
     }
 }
 
@@ -444,6 +522,8 @@ void TMainForm::PollAdapters()
     for (TTraffic* record : cycleRecords)
         if (!record->Found)
             record->SetDisconnected();
+    if (pendingAdapter)
+        selectPendingAdapter();
 
     RefreshDisplay();
 }
@@ -512,6 +592,7 @@ void TMainForm::RefreshDisplay()
     // A menu left open over a poll cycle follows the buttons.
     if (pmCommands->isVisible())
         syncCommandMenu();
+    emit displayRefreshed();
 }
 
 void TMainForm::ClearDisplay()
@@ -525,6 +606,7 @@ void TMainForm::ClearDisplay()
 
     for (const TPageEntry& entry : pages)
         entry.page->ShowRecord(nullptr);
+    emit displayRefreshed();
 }
 
 void TMainForm::ledAdapterDescriptionChange(QObject*)
@@ -662,7 +744,9 @@ bool TMainForm::anyVanished() const
 
 void TMainForm::BTNExitClick(QObject*)
 {
+    exiting = true;
     close();
+    exiting = false;
 }
 
 // Each item shows and is enabled exactly as its button is; the two buttons below the bar's
@@ -735,6 +819,7 @@ void TMainForm::LocalizeCaptions()
     miRemoveInactive->setText(zh("移除"));
     miRemoveVanished->setText(zh("移除所有断开的适配器"));
     miHardwareOnly->setText(zh("只显示硬件适配器"));
+    miRememberWindow->setText(zh("记住窗口"));
     // The pages' tabs.
     for (const TPageEntry& entry : pages)
         pc->setTabText(pc->indexOf(entry.page), entry.caption);

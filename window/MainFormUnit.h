@@ -113,6 +113,8 @@ public:
     // view's choice of hardware adapters only.
     QAction* miRemoveVanished;
     QAction* miHardwareOnly;
+    // The choice to keep the window's place, "stay on top" and adapter on show across runs.
+    QAction* miRememberWindow;
 
     // Without a place on screen.
     TTimer* Timer;
@@ -169,8 +171,24 @@ public:
     // Chinese captions.
     void LocalizeCaptions();
 
+    // Kept across runs only while chosen (WindowMemory.h); the choice itself always is. Turned
+    // on, what the window is now is kept at once.
+    void setRememberWindow(bool on);
+    bool rememberWindow() const { return miRememberWindow->isChecked(); }
+
+    // Asked when the close box is clicked: true hides the window instead of closing it (the
+    // tray's choice). The Exit button always closes.
+    std::function<bool()> HidesOnClose;
+
+signals:
+    // The view has shown the record on show (or its absence) again: after every poll cycle
+    // and every change of selection.
+    void displayRefreshed();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Whether the bottom bar shows with a page: its commands act on the record on show, so it
@@ -226,4 +244,10 @@ private:
     std::vector<TPageEntry> pages;
     std::unique_ptr<TPageControlStyle> pageStyle;
     bool centred = false;
+    // Set by Exit: the close that follows ends the program whatever the close box would do.
+    bool exiting = false;
+    // The remembered adapter, until it has been selected in this run.
+    std::optional<brisvale::settings::Settings::Adapter> pendingAdapter;
+    void keepWindow();
+    void selectPendingAdapter();
 };
