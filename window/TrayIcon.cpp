@@ -1,6 +1,7 @@
 #include "TrayIcon.h"
 
 #include <bit>
+#include <utility>
 
 #include <QAction>
 #include <QApplication>
@@ -105,9 +106,12 @@ QString trayTipText(const std::optional<TrayTip>& tip)
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
 }
 
-TrayIcon::TrayIcon(TMainForm* form)
-    : QObject(form), form_(form), icon_(new QSystemTrayIcon(this)), menu_(new QMenu())
+TrayIcon::TrayIcon(TMainForm* form, std::function<bool()> trayAvailable)
+    : QObject(form), form_(form), trayAvailable_(std::move(trayAvailable)),
+      icon_(new QSystemTrayIcon(this)), menu_(new QMenu())
 {
+    if (!trayAvailable_)
+        trayAvailable_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     setObjectName(QStringLiteral("TrayIcon"));
     menu_->setObjectName(QStringLiteral("pmTray"));
     menu_->setFont(arial11());
@@ -173,7 +177,7 @@ TrayIcon::~TrayIcon()
 
 bool TrayIcon::shown() const
 {
-    return icon_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+    return icon_->isVisible() && trayAvailable_();
 }
 
 bool TrayIcon::hidesOnClose() const
@@ -183,7 +187,7 @@ bool TrayIcon::hidesOnClose() const
 
 void TrayIcon::showWhenThereIsATray()
 {
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (trayAvailable_()) {
         trayWatch_.stop();
         icon_->show();
     } else if (!trayWatch_.isActive()) {
@@ -275,7 +279,6 @@ void TrayIcon::refreshTip()
         source = {record,          record->InPerSec,
                   record->OutPerSec, record->TotalIn,
                   record->TotalOut,  form_->History ? form_->History->today() : std::string()};
-    sinceTip_.start();
     if (tipSource_ == source)
         return;
     tipSource_ = source;
@@ -283,6 +286,7 @@ void TrayIcon::refreshTip()
     if (tip_ == tip)
         return;
     tip_ = tip;
+    sinceTip_.start();
     icon_->setToolTip(trayTipText(tip));
     ++tipChanges_;
 }

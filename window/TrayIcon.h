@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -66,8 +67,9 @@ class TrayIcon : public QObject {
 public:
     static constexpr std::chrono::milliseconds TipInterval{2000};
 
-    // Belongs to the window; shows itself whenever the desktop has a tray.
-    explicit TrayIcon(TMainForm* form);
+    // Belongs to the window; shows itself whenever the desktop has a tray. Whether it has one is
+    // asked of trayAvailable when given, else of Qt.
+    explicit TrayIcon(TMainForm* form, std::function<bool()> trayAvailable = {});
     ~TrayIcon() override;
 
     // Whether the icon is in a tray now.
@@ -103,6 +105,7 @@ private:
     void showWhenThereIsATray();
 
     QPointer<TMainForm> form_;
+    std::function<bool()> trayAvailable_;
     QSystemTrayIcon* icon_;
     QMenu* menu_;
     QAction* showAction_;
