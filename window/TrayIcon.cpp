@@ -23,6 +23,8 @@ namespace {
 // A click on the icon arrives after the window has lost the activation to the tray: a window
 // active this shortly before counts as active still.
 constexpr qint64 ActiveLately = 500;
+// Of the 512 pictures there may be, the few that traffic moves between.
+constexpr std::size_t PicturesKept = 32;
 // How often the program looks again for a tray that was not there.
 constexpr int TrayWatchInterval = 10000;
 
@@ -238,16 +240,23 @@ void TrayIcon::refresh()
     const TrayPicture picture = trayPictureOf(form_->CurrentTraffic);
     if (picture_ != picture) {
         picture_ = picture;
-        icon_->setIcon(trayIconOf(picture));
+        const int key = (picture.record ? 1 : 0) + 2 * (picture.in + (TrayLevels + 1) * picture.out);
+        auto drawn = pictures_.find(key);
+        if (drawn == pictures_.end()) {
+            if (pictures_.size() >= PicturesKept)
+                pictures_.clear();
+            drawn = pictures_.emplace(key, trayIconOf(picture)).first;
+        }
+        icon_->setIcon(drawn->second);
         ++pictureChanges_;
     }
     if (tipTimer_.isActive())
         return;
     const auto since = std::chrono::milliseconds(sinceTip_.isValid() ? sinceTip_.elapsed() : 0);
-    if (!sinceTip_.isValid() || since >= TipInterval)
+    if (!sinceTip_.isValid() || since >= tipInterval_)
         refreshTip();
     else
-        tipTimer_.start(TipInterval - since);
+        tipTimer_.start(tipInterval_ - since);
 }
 
 std::optional<TrayTip> TrayIcon::currentTip() const

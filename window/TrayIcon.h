@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include <QElapsedTimer>
 #include <QIcon>
@@ -82,6 +83,9 @@ public:
     // The 显示窗口 command: the window shown, raised and made active.
     void showWindow();
     void setKeepInTray(bool on);
+    // The least time between two tooltips (TipInterval unless changed; benchmarks set 0 to
+    // have every cycle's figures read into one).
+    void setTipInterval(std::chrono::milliseconds interval) { tipInterval_ = interval; }
 
     QSystemTrayIcon* icon() const { return icon_; }
     QMenu* menu() const { return menu_; }
@@ -114,6 +118,8 @@ private:
     QAction* rememberAction_;
     QAction* exitAction_;
     std::optional<TrayPicture> picture_;
+    // The pictures drawn so far, by their key: traffic goes back and forth between a few steps.
+    std::unordered_map<int, QIcon> pictures_;
     std::optional<std::optional<TrayTip>> tip_;
     // What the last tooltip was made from.
     struct TipSource {
@@ -127,6 +133,7 @@ private:
     };
     std::optional<TipSource> tipSource_;
     QElapsedTimer sinceTip_;
+    std::chrono::milliseconds tipInterval_ = TipInterval;
     QTimer tipTimer_;
     QTimer trayWatch_;
     // When the window last stopped being the active one: a click on the icon takes the

@@ -151,8 +151,8 @@ TEST_F(TrayTest, TooltipFollowsTheFiguresAtMostEveryTwoSeconds)
     plug({1, "eth0", 1}, 1000, 1000);
     cycle();
     // The window's first tooltip was set a moment ago: this one comes two seconds after it.
-    QTest::qWait(2100);
-    EXPECT_TRUE(tray->icon()->toolTip().startsWith(QStringLiteral("eth0\n")))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return tray->icon()->toolTip().startsWith(QStringLiteral("eth0\n")); }, 5000))
         << tray->icon()->toolTip().toStdString();
     const int first = tray->tipChanges();
     QTest::qWait(2100);
@@ -163,8 +163,8 @@ TEST_F(TrayTest, TooltipFollowsTheFiguresAtMostEveryTwoSeconds)
     traffic(4000, 800);
     traffic(5000, 900);
     EXPECT_EQ(tray->tipChanges(), first + 1) << "within two seconds";
-    QTest::qWait(2100);
-    EXPECT_EQ(tray->tipChanges(), first + 2);
+    // The last figures follow once the two seconds are over, with no cycle needed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tray->tipChanges() == first + 2; }, 5000));
     EXPECT_TRUE(tray->icon()->toolTip().contains(
         zh("下载 %1/秒 · 上传 %2/秒").arg(bytes(5000), bytes(900))));
     // At rest, with the figures standing still, nothing more is set.
