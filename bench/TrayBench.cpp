@@ -55,7 +55,8 @@ void BM_Cycle(benchmark::State& state)
     const bool moving = state.range(0) != 0;
     const auto tray = static_cast<Tray>(state.range(1));
     plugInterfaces();
-    std::string pattern = (std::filesystem::temp_directory_path() / "brisvale-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "brisvale-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         state.SkipWithError("no temporary folder");
         return;
@@ -87,7 +88,7 @@ void BM_Cycle(benchmark::State& state)
         }
         if (icon != nullptr)
             icon->setTipInterval(even || tray == Tray::TipEveryCycle ? std::chrono::milliseconds(0)
-                                                                    : std::chrono::hours(1));
+                                                                     : std::chrono::hours(1));
         even = !even;
         form->PollAdapters();
         QApplication::processEvents();

@@ -44,20 +44,20 @@ SingleInstance::SingleInstance(QString serverName, QObject* parent)
     QLocalServer& server = server_->server;
     server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server, &QLocalServer::newConnection, this, Guarded([this] {
-                while (QLocalSocket* socket = server_->server.nextPendingConnection()) {
-                    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-                    connect(socket, &QLocalSocket::readyRead, this, Guarded([this, socket] {
-                                if (!socket->canReadLine())
-                                    return;
-                                if (socket->readLine(64) == ShowRequest) {
-                                    emit showRequested();
-                                    socket->write("ok\n");
-                                    socket->flush();
-                                }
-                                socket->disconnectFromServer();
-                            }));
-                }
-            }));
+        while (QLocalSocket* socket = server_->server.nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, Guarded([this, socket] {
+                        if (!socket->canReadLine())
+                            return;
+                        if (socket->readLine(64) == ShowRequest) {
+                            emit showRequested();
+                            socket->write("ok\n");
+                            socket->flush();
+                        }
+                        socket->disconnectFromServer();
+                    }));
+        }
+    }));
 }
 
 SingleInstance::~SingleInstance() = default;

@@ -1,6 +1,9 @@
 // The one instance on Windows: a named pipe of our own, its connections awaited through an event
 // that the message loop watches (Qt for this build comes without its network module).
 #include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -80,13 +83,13 @@ struct SingleInstance::Server {
 
     bool create(const std::wstring& path)
     {
-        // Only the creator's account may connect: "D:(A;;GA;;;<owner>)" through the owner
-        // rights SID, and never from another machine.
+        // Only this user (and the system) may connect, and never from another machine.
         SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
         PSECURITY_DESCRIPTOR descriptor = nullptr;
-        if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;GA;;;OW)(A;;GA;;;SY)",
-                                                                 SDDL_REVISION_1, &descriptor,
-                                                                 nullptr))
+        const std::wstring rights =
+            (QStringLiteral("D:P(A;;GA;;;%1)(A;;GA;;;SY)").arg(userSid())).toStdWString();
+        if (ConvertStringSecurityDescriptorToSecurityDescriptorW(rights.c_str(), SDDL_REVISION_1,
+                                                                 &descriptor, nullptr))
             attributes.lpSecurityDescriptor = descriptor;
         DWORD mode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED;
         if (first)
@@ -172,13 +175,14 @@ bool SingleInstance::askFirst()
                                 OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PIPE_BUSY &&
         WaitNamedPipeW(path.c_str(), WaitMs))
-        handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
+        handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             0, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     const Handle pipe(handle, &CloseHandle);
     // The first instance's window may take the foreground only when this process lets it.
-    AllowSetForegroundWindow(ASFW_ANY);
+    ULONG first = 0;
+    AllowSetForegroundWindow(GetNamedPipeServerProcessId(pipe.get(), &first) ? first : ASFW_ANY);
     DWORD written = 0;
     if (!WriteFile(pipe.get(), ShowRequest, sizeof ShowRequest - 1, &written, nullptr))
         return false;

@@ -99,8 +99,8 @@ QString trayTipText(const std::optional<TrayTip>& tip)
     if (!tip)
         return QStringLiteral("Brisvale");
     QString text = tip->description.isEmpty() ? QStringLiteral("Brisvale") : tip->description;
-    text += QLatin1Char('\n') + zh("下载 %1/秒 · 上传 %2/秒")
-                                    .arg(bytes(tip->inPerSecond), bytes(tip->outPerSecond));
+    text += QLatin1Char('\n') +
+            zh("下载 %1/秒 · 上传 %2/秒").arg(bytes(tip->inPerSecond), bytes(tip->outPerSecond));
     if (tip->todayIn && tip->todayOut)
         text += QLatin1Char('\n') +
                 zh("今日 下载 %1 · 上传 %2").arg(bytes(*tip->todayIn), bytes(*tip->todayOut));
@@ -240,7 +240,8 @@ void TrayIcon::refresh()
     const TrayPicture picture = trayPictureOf(form_->CurrentTraffic);
     if (picture_ != picture) {
         picture_ = picture;
-        const int key = (picture.record ? 1 : 0) + 2 * (picture.in + (TrayLevels + 1) * picture.out);
+        const int key =
+            (picture.record ? 1 : 0) + 2 * (picture.in + (TrayLevels + 1) * picture.out);
         auto drawn = pictures_.find(key);
         if (drawn == pictures_.end()) {
             if (pictures_.size() >= PicturesKept)
@@ -285,9 +286,12 @@ void TrayIcon::refreshTip()
     const TTraffic* record = form_ ? form_->CurrentTraffic : nullptr;
     TipSource source;
     if (record != nullptr)
-        source = {record,          record->InPerSec,
-                  record->OutPerSec, record->TotalIn,
-                  record->TotalOut,  form_->History ? form_->History->today() : std::string()};
+        source = {record,
+                  record->InPerSec,
+                  record->OutPerSec,
+                  record->TotalIn,
+                  record->TotalOut,
+                  form_->History ? form_->History->today() : std::string()};
     if (tipSource_ == source)
         return;
     tipSource_ = source;

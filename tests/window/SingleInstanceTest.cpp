@@ -32,8 +32,10 @@ protected:
             ASSERT_TRUE(QDir(folder.path()).mkpath(QString::fromLatin1(name)));
         QFile::setPermissions(folder.filePath(QStringLiteral("run")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath(QStringLiteral("run")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
+                           folder.filePath(QStringLiteral("run")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                           folder.filePath(QStringLiteral("data")));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
                            folder.filePath(QStringLiteral("config")));
         // The test's own name for the first instance, as the program makes it from its
@@ -41,8 +43,8 @@ protected:
         saved = {qgetenv("XDG_RUNTIME_DIR"), qgetenv("XDG_DATA_HOME")};
         qputenv("XDG_RUNTIME_DIR", environment.value(QStringLiteral("XDG_RUNTIME_DIR")).toUtf8());
         qputenv("XDG_DATA_HOME", environment.value(QStringLiteral("XDG_DATA_HOME")).toUtf8());
-        name = window::instanceServerName(QString::fromStdString(
-            history::defaultHistoryFile().parent_path().string()));
+        name = window::instanceServerName(
+            QString::fromStdString(history::defaultHistoryFile().parent_path().string()));
     }
 
     void TearDown() override
@@ -81,7 +83,8 @@ protected:
 TEST_F(SingleInstanceTest, TheSocketIsTheUsersOwn)
 {
     ASSERT_FALSE(name.isEmpty());
-    EXPECT_TRUE(name.startsWith(folder.filePath(QStringLiteral("run/brisvale-")))) << name.toStdString();
+    EXPECT_TRUE(name.startsWith(folder.filePath(QStringLiteral("run/brisvale-"))))
+        << name.toStdString();
     // Another display or another history is another instance.
     const QString other = window::instanceServerName(folder.filePath(QStringLiteral("elsewhere")));
     EXPECT_NE(other, name);
@@ -98,7 +101,8 @@ TEST_F(SingleInstanceTest, ASecondStartShowsTheFirstWindowAndEnds)
     ASSERT_TRUE(first.claim());
     EXPECT_TRUE(QFileInfo::exists(name));
     EXPECT_EQ(QFileInfo(name).permissions() & (QFile::ReadOther | QFile::WriteOther),
-              QFile::Permissions()) << "others may connect";
+              QFile::Permissions())
+        << "others may connect";
     TMainForm form;
     auto* tray = new window::TrayIcon(&form);
     QObject::connect(&first, &window::SingleInstance::showRequested, tray,
@@ -139,8 +143,7 @@ TEST_F(SingleInstanceTest, ALeftOverSocketIsTakenOver)
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(BRISVALE_PROGRAM), {});
     ASSERT_TRUE(program.waitForStarted(5000));
-    EXPECT_FALSE(program.waitForFinished(3000)) << "the first start ended: "
-                                                << program.exitCode();
+    EXPECT_FALSE(program.waitForFinished(3000)) << "the first start ended: " << program.exitCode();
     // Now it leads: another start finds it and ends with 0.
     EXPECT_EQ(run({}), 0);
     program.terminate();

@@ -139,9 +139,9 @@ protected:
                 display = QStringLiteral(":%1").arg(n);
                 break;
             }
-        x.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                         QStringLiteral("-screen"), QStringLiteral("0"),
-                                         QStringLiteral("1024x768x24")});
+        x.start(QStringLiteral("Xvfb"),
+                {display, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
         ASSERT_TRUE(x.waitForStarted(5000));
         const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(socket); }, 10000));
@@ -173,9 +173,9 @@ protected:
             QStringLiteral("XDG_DATA_HOME=") + folder.filePath(QStringLiteral("data")),
             QStringLiteral("XDG_CONFIG_HOME=") + folder.filePath(QStringLiteral("config")),
         };
-        QStringList arguments = {QStringLiteral("netns"), QStringLiteral("exec"),
-                                 QString::fromStdString(net.name()), QStringLiteral("env"),
-                                 QStringLiteral("-u"), QStringLiteral("WAYLAND_DISPLAY")};
+        QStringList arguments = {
+            QStringLiteral("netns"), QStringLiteral("exec"), QString::fromStdString(net.name()),
+            QStringLiteral("env"),   QStringLiteral("-u"),   QStringLiteral("WAYLAND_DISPLAY")};
         arguments << environment << QStringLiteral(BRISVALE_PROGRAM);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral("ip"), arguments);
@@ -216,14 +216,14 @@ protected:
 QString toolTipOf(const QDBusConnection& connection, const QString& item)
 {
     QDBusMessage get = QDBusMessage::createMethodCall(
-        item, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Get"));
+        item, QStringLiteral("/StatusNotifierItem"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("ToolTip");
     const QDBusMessage reply = connection.call(get, QDBus::Block, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
-    const QDBusArgument tip =
-        qvariant_cast<QDBusArgument>(qvariant_cast<QDBusVariant>(reply.arguments().first()).variant());
+    const QDBusArgument tip = qvariant_cast<QDBusArgument>(
+        qvariant_cast<QDBusVariant>(reply.arguments().first()).variant());
     QString iconName;
     QString title;
     QString text;
@@ -314,8 +314,7 @@ TEST_F(TrayHost, XEmbedTrayHoldsTheIcon)
     const auto treeOf = [&] {
         QProcess info;
         info.setProcessEnvironment(environment);
-        info.start(QStringLiteral("xwininfo"),
-                   {QStringLiteral("-root"), QStringLiteral("-tree")});
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
         info.waitForFinished(10000);
         return QString::fromLocal8Bit(info.readAllStandardOutput());
     };
@@ -327,7 +326,8 @@ TEST_F(TrayHost, XEmbedTrayHoldsTheIcon)
     // The icon's window, 'brisvale' by its class, lies in trayer's: deeper than any top level.
     const auto embedded = [&] {
         for (const QString& line : treeOf().split(QLatin1Char('\n')))
-            if (line.contains(QStringLiteral("\"brisvale\"")) && line.startsWith(QStringLiteral("           ")))
+            if (line.contains(QStringLiteral("\"brisvale\"")) &&
+                line.startsWith(QStringLiteral("           ")))
                 return true;
         return false;
     };

@@ -19,8 +19,9 @@ using window::TrayPicture;
 TEST(TrayLevel, OneStepForEveryFourfoldRate)
 {
     const std::pair<std::uint64_t, int> cases[] = {
-        {0, 0},       {1, 1},        {3, 1},          {4, 2},           {1023, 5},
-        {1024, 6},    {1 << 20, 11}, {(1 << 20) - 1, 10}, {1ULL << 28, 15}, {~0ULL, 15},
+        {0, 0},           {1, 1},      {3, 1},        {4, 2},
+        {1023, 5},        {1024, 6},   {1 << 20, 11}, {(1 << 20) - 1, 10},
+        {1ULL << 28, 15}, {~0ULL, 15},
     };
     for (const auto& [rate, level] : cases)
         EXPECT_EQ(window::trayLevel(rate), level) << rate;
@@ -39,8 +40,7 @@ TEST(TrayClickRule, HidesOnlyTheActiveWindow)
         {true, true, TrayClick::Hide},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(window::trayClick(c.visible, c.active), c.click)
-            << c.visible << " " << c.active;
+        EXPECT_EQ(window::trayClick(c.visible, c.active), c.click) << c.visible << " " << c.active;
 }
 
 // The description is the system's text: markup in it shows as written.

@@ -24,11 +24,11 @@ TEST(OnSomeScreen, NeedsACornerToTakeHoldOf)
     };
     const Case cases[] = {
         {QRect(100, 100, 500, 400), true},
-        {QRect(2000, 500, 500, 400), true},       // on the second screen
-        {QRect(-480, -380, 500, 400), true},      // 20 px of it on the first
-        {QRect(-490, 100, 500, 400), false},      // 10 px wide only
-        {QRect(5000, 100, 500, 400), false},      // beyond both
-        {QRect(1920, 1030, 500, 400), false},     // below the second, which is shorter
+        {QRect(2000, 500, 500, 400), true},  // on the second screen
+        {QRect(-480, -380, 500, 400), true},  // 20 px of it on the first
+        {QRect(-490, 100, 500, 400), false},  // 10 px wide only
+        {QRect(5000, 100, 500, 400), false},  // beyond both
+        {QRect(1920, 1030, 500, 400), false},  // below the second, which is shorter
         {QRect(100, 100, 500, 400), true},
     };
     for (const Case& c : cases)
@@ -80,9 +80,9 @@ TEST_F(WindowMemoryTest, StartsAsTheFileSays)
     };
     // wlan0 by its description and hardware address, as the double gives them.
     const MIB_IFROW wlan = makeIfRow(2);
-    const QByteArray kept = "x=30\ny=40\nonTop=true\nadapterName=wlan0\nadapterAddress=" +
-                            QByteArray::fromStdString(MacAddrToStr(wlan.bPhysAddr, wlan.dwPhysAddrLen)) +
-                            "\n";
+    const QByteArray kept =
+        "x=30\ny=40\nonTop=true\nadapterName=wlan0\nadapterAddress=" +
+        QByteArray::fromStdString(MacAddrToStr(wlan.bPhysAddr, wlan.dwPhysAddrLen)) + "\n";
     const Case cases[] = {
         {"no file", {}, false, false, "eth0"},
         {"remembered", "[window]\nremember=true\n" + kept, true, true, "wlan0"},
