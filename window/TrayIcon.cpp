@@ -296,7 +296,8 @@ void TrayIcon::refreshTip()
         return;
     tipSource_ = source;
     const std::optional<TrayTip> tip = currentTip();
-    if (tip_ == tip)
+    // Compared as what was set: no tooltip set yet is not the tooltip of no adapter.
+    if (tip_.has_value() && *tip_ == tip)
         return;
     tip_ = tip;
     sinceTip_.start();

@@ -148,6 +148,9 @@ TEST(TrayPictureOf, DrawsTheRecordsSteps)
 // seconds: what changes in between comes with the next.
 TEST_F(TrayTest, TooltipFollowsTheFiguresAtMostEveryTwoSeconds)
 {
+    // Before any adapter, the program's name.
+    EXPECT_EQ(tray->icon()->toolTip(), QStringLiteral("Brisvale"));
+    EXPECT_EQ(tray->tipChanges(), 1);
     plug({1, "eth0", 1}, 1000, 1000);
     cycle();
     // The window's first tooltip was set a moment ago: this one comes two seconds after it.
