@@ -387,7 +387,7 @@ void TMainForm::hideEvent(QHideEvent* event)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (!exiting && HidesOnClose && HidesOnClose()) {
+    if (!exiting && hidesOnClose && hidesOnClose()) {
         event->ignore();
         hide();
         return;

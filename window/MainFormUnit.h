@@ -178,7 +178,7 @@ public:
 
     // Asked when the close box is clicked: true hides the window instead of closing it (the
     // tray's choice). The Exit button always closes.
-    std::function<bool()> HidesOnClose;
+    std::function<bool()> hidesOnClose;
 
 signals:
     // The view has shown the record on show (or its absence) again: after every poll cycle

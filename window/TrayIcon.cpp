@@ -156,7 +156,7 @@ TrayIcon::TrayIcon(TMainForm* form, std::function<bool()> trayAvailable)
                     click();
             }));
     connect(form, &TMainForm::displayRefreshed, this, Guarded([this] { refresh(); }));
-    form->HidesOnClose = [this] { return hidesOnClose(); };
+    form->hidesOnClose = [this] { return hidesOnClose(); };
     form->installEventFilter(this);
 
     tipTimer_.setSingleShot(true);
@@ -171,7 +171,7 @@ TrayIcon::TrayIcon(TMainForm* form, std::function<bool()> trayAvailable)
 TrayIcon::~TrayIcon()
 {
     if (form_) {
-        form_->HidesOnClose = nullptr;
+        form_->hidesOnClose = nullptr;
         form_->removeEventFilter(this);
     }
     delete menu_;
