@@ -22,7 +22,8 @@ TEST(SingleInstanceClaim, TheFirstListensALaterOneAsksItToShow)
     const QTemporaryDir history(QDir::tempPath() + QStringLiteral("/brisvale-claim-XXXXXX"));
     const QString name = brisvale::window::instanceServerName(history.path());
     ASSERT_FALSE(name.isEmpty());
-    EXPECT_NE(name, brisvale::window::instanceServerName(history.path() + QStringLiteral("/other")));
+    EXPECT_NE(name,
+              brisvale::window::instanceServerName(history.path() + QStringLiteral("/other")));
 
     int shows = 0;
     {
