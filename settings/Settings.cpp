@@ -16,6 +16,13 @@ namespace {
 const QString HardwareOnlyKey = QStringLiteral("view/hardwareOnly");
 const QString LanguageKey = QStringLiteral("ui/language");
 const QString PlansGroup = QStringLiteral("plans");
+const QString KeepInTrayKey = QStringLiteral("tray/keepOnClose");
+const QString RememberKey = QStringLiteral("window/remember");
+const QString XKey = QStringLiteral("window/x");
+const QString YKey = QStringLiteral("window/y");
+const QString OnTopKey = QStringLiteral("window/onTop");
+const QString AdapterNameKey = QStringLiteral("window/adapterName");
+const QString AdapterAddressKey = QStringLiteral("window/adapterAddress");
 
 }  // namespace
 
@@ -50,7 +57,25 @@ void Settings::read()
         else
             complain(QStringLiteral("has a language that is neither zh nor en"));
     }
+    keepInTray_ = readBool(KeepInTrayKey, false);
+    rememberWindow_ = readBool(RememberKey, false);
+    if (rememberWindow_)
+        readWindow();
     readPlans();
+}
+
+// What the window left; read only when it is to be remembered, so that a file written while the
+// choice was on says nothing once it is off.
+void Settings::readWindow()
+{
+    const std::optional<int> x = readInt(XKey);
+    const std::optional<int> y = readInt(YKey);
+    if (x && y)
+        windowPosition_ = QPoint(*x, *y);
+    onTop_ = readBool(OnTopKey, false);
+    if (file_.contains(AdapterNameKey) || file_.contains(AdapterAddressKey))
+        adapter_ = Adapter{file_.value(AdapterNameKey).toString(),
+                           file_.value(AdapterAddressKey).toString()};
 }
 
 void Settings::readPlans()
@@ -144,6 +169,44 @@ void Settings::setHardwareOnly(bool on)
     write(HardwareOnlyKey, on);
 }
 
+void Settings::setKeepInTray(bool on)
+{
+    keepInTray_ = on;
+    write(KeepInTrayKey, on);
+}
+
+void Settings::setRememberWindow(bool on)
+{
+    rememberWindow_ = on;
+    write(RememberKey, on);
+}
+
+void Settings::setWindowPosition(const QPoint& position)
+{
+    if (!rememberWindow_ || windowPosition_ == position)
+        return;
+    windowPosition_ = position;
+    write(XKey, position.x());
+    write(YKey, position.y());
+}
+
+void Settings::setOnTop(bool on)
+{
+    if (!rememberWindow_)
+        return;
+    onTop_ = on;
+    write(OnTopKey, on);
+}
+
+void Settings::setAdapter(const Adapter& adapter)
+{
+    if (!rememberWindow_ || adapter_ == adapter)
+        return;
+    adapter_ = adapter;
+    write(AdapterNameKey, adapter.name);
+    write(AdapterAddressKey, adapter.address);
+}
+
 // Only the words the store writes count; anything else keeps the default.
 bool Settings::readBool(const QString& key, bool fallback)
 {
@@ -156,6 +219,18 @@ bool Settings::readBool(const QString& key, bool fallback)
         return false;
     complain(QStringLiteral("has a value that is neither true nor false for %1").arg(key));
     return fallback;
+}
+
+std::optional<int> Settings::readInt(const QString& key)
+{
+    if (unreadable_ || !file_.contains(key))
+        return std::nullopt;
+    bool ok = false;
+    const int value = file_.value(key).toString().trimmed().toInt(&ok);
+    if (ok)
+        return value;
+    complain(QStringLiteral("has a value that is not a whole number for %1").arg(key));
+    return std::nullopt;
 }
 
 void Settings::write(const QString& key, const QVariant& value)

@@ -6,6 +6,9 @@
 
 #include <vector>
 
+#include <optional>
+
+#include <QPoint>
 #include <QSettings>
 #include <QString>
 
@@ -43,6 +46,31 @@ public:
     // Reads the file again, for a change made by another program (another instance's
     // `--plan`, an editor); true when it could be read.
     bool reload();
+    // [tray] keepOnClose: the close box hides the window to the tray instead of ending the
+    // program (where there is a tray). Off by default.
+    bool keepInTray() const { return keepInTray_; }
+    void setKeepInTray(bool on);
+
+    // [window] remember: the window's place, "stay on top" and the adapter on show are kept
+    // across runs. Off by default; while off, the three below are neither read nor written.
+    bool rememberWindow() const { return rememberWindow_; }
+    void setRememberWindow(bool on);
+
+    // [window] x and y: the window's top left corner on the desktop, when both are whole numbers.
+    std::optional<QPoint> windowPosition() const { return remembered(windowPosition_); }
+    void setWindowPosition(const QPoint& position);
+    // [window] onTop.
+    bool onTop() const { return rememberWindow_ && onTop_; }
+    void setOnTop(bool on);
+    // [window] adapterName and adapterAddress: the adapter on show, by its description and its
+    // hardware address (either may be empty, as an adapter's may).
+    struct Adapter {
+        QString name;
+        QString address;
+        bool operator==(const Adapter&) const = default;
+    };
+    std::optional<Adapter> adapter() const { return remembered(adapter_); }
+    void setAdapter(const Adapter& adapter);
 
     // Whether the store said on standard error that a setting could not be read or written.
     bool complained() const { return complained_; }
@@ -51,6 +79,13 @@ private:
     void read();
     bool readBool(const QString& key, bool fallback);
     void readPlans();
+    std::optional<int> readInt(const QString& key);
+    void readWindow();
+    template <typename T>
+    std::optional<T> remembered(const std::optional<T>& value) const
+    {
+        return rememberWindow_ ? value : std::nullopt;
+    }
     void write(const QString& key, const QVariant& value);
     void sync();
     void complain(const QString& what);
@@ -62,6 +97,11 @@ private:
     bool hardwareOnly_ = false;
     QString language_;
     std::vector<history::DataPlan> plans_;
+    bool keepInTray_ = false;
+    bool rememberWindow_ = false;
+    std::optional<QPoint> windowPosition_;
+    bool onTop_ = false;
+    std::optional<Adapter> adapter_;
     bool complained_ = false;
 };
 

@@ -203,6 +203,10 @@
         <source>邮箱:</source>
         <translation>EMail:</translation>
     </message>
+    <message>
+        <source>记住窗口</source>
+        <translation>Remember the window</translation>
+    </message>
 </context>
 <context>
     <name>TrafficStatus</name>
@@ -221,6 +225,17 @@
     <message>
         <source>不连接, 不运行</source>
         <translation>NOT connected, NOT running</translation>
+    </message>
+</context>
+<context>
+    <name>TrayIcon</name>
+    <message>
+        <source>下载 %1/秒 · 上传 %2/秒</source>
+        <translation>Download %1/s · Upload %2/s</translation>
+    </message>
+    <message>
+        <source>今日 下载 %1 · 上传 %2</source>
+        <translation>Today: download %1 · upload %2</translation>
     </message>
 </context>
 <context>
@@ -248,6 +263,29 @@
     <message>
         <source>上传</source>
         <translation>Upload</translation>
+    </message>
+</context>
+<context>
+    <name>brisvale::window::TrayIcon</name>
+    <message>
+        <source>显示窗口</source>
+        <translation>Show the window</translation>
+    </message>
+    <message>
+        <source>总在最前</source>
+        <translation>Stay On Top</translation>
+    </message>
+    <message>
+        <source>关闭窗口时保留在托盘</source>
+        <translation>Keep in the tray when closed</translation>
+    </message>
+    <message>
+        <source>记住窗口</source>
+        <translation>Remember the window</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
     </message>
 </context>
 </TS>

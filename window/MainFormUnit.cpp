@@ -9,6 +9,7 @@
 
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -38,6 +39,7 @@
 #include "Timer.h"
 #include "TrafficUnit.h"
 #include "URLLabel.h"
+#include "WindowMemory.h"
 
 // Outside any namespace, as Qt requires; the resources live in this static library.
 static void initResources()
@@ -144,8 +146,8 @@ TMainForm::~TMainForm()
     for (QObject* sender : std::initializer_list<QObject*>{
              pc, cbOnTop, ledAdapterDescription, BTNFreeze, BTNUnFreeze, BTNExit,
              ClearCountersButton, RemoveInactiveButton, miFreeze, miUnFreeze, miClearCounters,
-             miRemoveInactive, miRemoveVanished, miHardwareOnly, miChinese, miEnglish, TrafficTabs,
-             GroupBox})
+             miRemoveInactive, miRemoveVanished, miHardwareOnly, miRememberWindow, miChinese,
+             miEnglish, TrafficTabs, GroupBox})
         sender->disconnect(this);
     TrafficTabs->OnChange = nullptr;
 }
@@ -256,6 +258,10 @@ void TMainForm::buildCommandMenu()
     }
     // Read before the first cycle, which already shows the chosen view.
     miHardwareOnly->setChecked(SettingsStore != nullptr && SettingsStore->hardwareOnly());
+    miRememberWindow =
+        named(pmCommands->addAction(QStringLiteral("Remember the window")), "miRememberWindow");
+    miRememberWindow->setCheckable(true);
+    miRememberWindow->setChecked(SettingsStore != nullptr && SettingsStore->rememberWindow());
     TrafficTabs->setContextMenuPolicy(Qt::CustomContextMenu);
     GroupBox->setContextMenuPolicy(Qt::CustomContextMenu);
     for (const QKeySequence& keys :
@@ -305,6 +311,8 @@ void TMainForm::connectHandlers()
             Guarded([this] { setLanguage(brisvale::cli::Language::Chinese); }));
     connect(miEnglish, &QAction::triggered, this,
             Guarded([this] { setLanguage(brisvale::cli::Language::English); }));
+    connect(miRememberWindow, &QAction::triggered, this,
+            Guarded([this](bool checked) { setRememberWindow(checked); }));
     for (QWidget* view : {static_cast<QWidget*>(TrafficTabs), static_cast<QWidget*>(GroupBox)})
         connect(
             view, &QWidget::customContextMenuRequested, this,
@@ -324,11 +332,16 @@ void TMainForm::FormCreate(QObject* Sender)
     ClearDisplay();
     CurrentTraffic = nullptr;
     pcChange(Sender);
+    if (SettingsStore && SettingsStore->rememberWindow()) {
+        cbOnTop->setChecked(SettingsStore->onTop());
+        pendingAdapter = SettingsStore->adapter();
+    }
     Timer->SetEnabled(true);
 }
 
 void TMainForm::FormDestroy(QObject*)
 {
+    keepWindow();
     Timer->OnTimer = nullptr;
     Timer->SetEnabled(false);
     CurrentTraffic = nullptr;
@@ -363,6 +376,8 @@ void TMainForm::cbOnTopClick(QObject*)
         move(place);
         show();
     }
+    if (SettingsStore)
+        SettingsStore->setOnTop(onTop);
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -370,9 +385,71 @@ void TMainForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!centred && screen() != nullptr) {
         centred = true;
-        const QRect area = screen()->availableGeometry();
         const QRect frame = frameGeometry();
+        if (const std::optional<QPoint> place =
+                SettingsStore ? SettingsStore->windowPosition() : std::nullopt;
+            place && brisvale::window::onSomeScreen(QRect(*place, frame.size()))) {
+            move(*place);
+            return;
+        }
+        const QRect area = screen()->availableGeometry();
         move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
+    }
+}
+
+void TMainForm::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Hidden to the tray, the program may yet end without the window shown again.
+    if (centred && !event->spontaneous())
+        keepWindow();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (!exiting && hidesOnClose && hidesOnClose()) {
+        event->ignore();
+        hide();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TMainForm::setRememberWindow(bool on)
+{
+    miRememberWindow->setChecked(on);
+    if (!SettingsStore)
+        return;
+    SettingsStore->setRememberWindow(on);
+    if (!on)
+        return;
+    pendingAdapter.reset();
+    SettingsStore->setOnTop(cbOnTop->isChecked());
+    keepWindow();
+}
+
+// What is remembered of the window, when it is to be: its place once it has one, and the
+// adapter on show unless the one remembered has not been there yet in this run.
+void TMainForm::keepWindow()
+{
+    if (!SettingsStore || !SettingsStore->rememberWindow())
+        return;
+    if (centred)
+        SettingsStore->setWindowPosition(pos());
+    if (CurrentTraffic != nullptr && !pendingAdapter)
+        SettingsStore->setAdapter(brisvale::window::adapterOf(*CurrentTraffic));
+}
+
+void TMainForm::selectPendingAdapter()
+{
+    for (int i = 0; i < TrafficTabs->Count(); ++i) {
+        const TTraffic* record = TrafficTabs->Object<TTraffic>(i);
+        if (record == nullptr || brisvale::window::adapterOf(*record) != *pendingAdapter)
+            continue;
+        pendingAdapter.reset();
+        TrafficTabs->SetTabIndex(i);
+        CurrentTraffic = TrafficTabs->Object<TTraffic>(i);
+        return;
     }
 }
 
@@ -504,6 +581,8 @@ void TMainForm::PollAdapters()
     for (TTraffic* record : cycleRecords)
         if (!record->Found)
             record->SetDisconnected();
+    if (pendingAdapter)
+        selectPendingAdapter();
 
     RefreshDisplay();
 }
@@ -572,6 +651,7 @@ void TMainForm::RefreshDisplay()
     // A menu left open over a poll cycle follows the buttons.
     if (pmCommands->isVisible())
         syncCommandMenu();
+    emit displayRefreshed();
 }
 
 void TMainForm::ClearDisplay()
@@ -585,6 +665,7 @@ void TMainForm::ClearDisplay()
 
     for (const TPageEntry& entry : pages)
         entry.page->ShowRecord(nullptr);
+    emit displayRefreshed();
 }
 
 void TMainForm::ledAdapterDescriptionChange(QObject*)
@@ -722,7 +803,9 @@ bool TMainForm::anyVanished() const
 
 void TMainForm::BTNExitClick(QObject*)
 {
+    exiting = true;
     close();
+    exiting = false;
 }
 
 // Each item shows and is enabled exactly as its button is; the two buttons below the bar's
@@ -794,6 +877,7 @@ void TMainForm::LocalizeCaptions()
     miRemoveInactive->setText(tr("移除"));
     miRemoveVanished->setText(tr("移除所有断开的适配器"));
     miHardwareOnly->setText(tr("只显示硬件适配器"));
+    miRememberWindow->setText(tr("记住窗口"));
     const bool english = brisvale::cli::currentLanguage() == brisvale::cli::Language::English;
     miEnglish->setChecked(english);
     miChinese->setChecked(!english);

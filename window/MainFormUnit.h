@@ -120,6 +120,8 @@ public:
     QMenu* pmLanguage;
     QAction* miChinese;
     QAction* miEnglish;
+    // The choice to keep the window's place, "stay on top" and adapter on show across runs.
+    QAction* miRememberWindow;
 
     // Without a place on screen.
     TTimer* Timer;
@@ -182,9 +184,25 @@ public:
     // Makes the language the program's at once and keeps it in the settings.
     void setLanguage(brisvale::cli::Language language);
 
+    // Kept across runs only while chosen (WindowMemory.h); the choice itself always is. Turned
+    // on, what the window is now is kept at once.
+    void setRememberWindow(bool on);
+    bool rememberWindow() const { return miRememberWindow->isChecked(); }
+
+    // Asked when the close box is clicked: true hides the window instead of closing it (the
+    // tray's choice). The Exit button always closes.
+    std::function<bool()> hidesOnClose;
+
+signals:
+    // The view has shown the record on show (or its absence) again: after every poll cycle
+    // and every change of selection.
+    void displayRefreshed();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Whether the bottom bar shows with a page: its commands act on the record on show, so it
@@ -245,4 +263,10 @@ private:
     std::unique_ptr<brisvale::window::PlanWarnings> planWarnings;
     int cyclesToPlanCheck = 0;
     bool centred = false;
+    // Set by Exit: the close that follows ends the program whatever the close box would do.
+    bool exiting = false;
+    // The remembered adapter, until it has been selected in this run.
+    std::optional<brisvale::settings::Settings::Adapter> pendingAdapter;
+    void keepWindow();
+    void selectPendingAdapter();
 };

@@ -19,8 +19,10 @@
 #include "MainFormUnit.h"
 #include "PlanCommand.h"
 #include "Settings.h"
+#include "SingleInstance.h"
 #include "SleepWatch.h"
 #include "TrafficHistory.h"
+#include "TrayIcon.h"
 
 int main(int argc, char** argv)
 {
@@ -66,10 +68,20 @@ int main(int argc, char** argv)
         qputenv("QT_XCB_NO_MITSHM", "1");
     TApplication application(argc, argv);
     cli::useLanguage(language);
+    // One window per user, session and history: a second start shows the first window and ends.
     brisvale::history::HistoryOptions options;
+    brisvale::window::SingleInstance instance(brisvale::window::instanceServerName(
+        QString::fromStdWString(brisvale::history::defaultHistoryFile().parent_path().wstring())));
+    if (!instance.claim())
+        return 0;
+    // The window may be in the tray only; the program ends when the window is destroyed.
+    application.setQuitOnLastWindowClosed(false);
     QPointer<TMainForm> MainForm = new TMainForm(
         nullptr, std::make_unique<brisvale::history::TrafficHistory>(options), std::move(settings));
     application.setWindowIcon(MainForm->windowIcon());
+    auto* tray = new brisvale::window::TrayIcon(MainForm);
+    QObject::connect(&instance, &brisvale::window::SingleInstance::showRequested, tray,
+                     [tray] { tray->showWindow(); });
     // A tool window does not end the loop by itself when it closes; its destruction does.
     MainForm->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(MainForm.data(), &QObject::destroyed, &application, &QApplication::quit);

@@ -2,6 +2,7 @@
 // that a file it cannot read or write leaves the defaults in force with one line on standard error.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPoint>
 #include <QTemporaryDir>
 
 #include "Settings.h"
@@ -80,6 +82,98 @@ TEST_F(SettingsFile, AChangeKeepsWhatElseTheFileHolds)
     EXPECT_TRUE(text.contains("minutes=5")) << text.toStdString();
     EXPECT_TRUE(text.contains("other=kept")) << text.toStdString();
     EXPECT_TRUE(Settings(path()).hardwareOnly());
+}
+
+// The window's and the tray's keys, as a hand-written file gives them: the window's three are
+// read only under remember=true, a position needs both whole numbers, and what is not understood
+// keeps its default and is said once.
+TEST_F(SettingsFile, TrayAndWindowValuesWrittenByHand)
+{
+    using Adapter = Settings::Adapter;
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool keepInTray;
+        bool remember;
+        std::optional<QPoint> position;
+        bool onTop;
+        std::optional<Adapter> adapter;
+        bool complains;
+    };
+    const Adapter eth{QStringLiteral("eth0"), QStringLiteral("52-54-00-12-34-56")};
+    const Case cases[] = {
+        {"nothing", "", false, false, std::nullopt, false, std::nullopt, false},
+        {"tray only", "[tray]\nkeepOnClose=true\n", true, false, std::nullopt, false, std::nullopt,
+         false},
+        {"window kept but not remembered",
+         "[window]\nx=10\ny=20\nonTop=true\nadapterName=eth0\nadapterAddress=52-54-00-12-34-56\n",
+         false, false, std::nullopt, false, std::nullopt, false},
+        {"window remembered",
+         "[window]\nremember=true\nx=10\ny=-20\nonTop=true\nadapterName=eth0\n"
+         "adapterAddress=52-54-00-12-34-56\n",
+         false, true, QPoint(10, -20), true, eth, false},
+        {"remembered without values", "[window]\nremember=true\n", false, true, std::nullopt, false,
+         std::nullopt, false},
+        {"half a position", "[window]\nremember=true\nx=10\n", false, true, std::nullopt, false,
+         std::nullopt, false},
+        {"a position in words", "[window]\nremember=true\nx=left\ny=20\n", false, true,
+         std::nullopt, false, std::nullopt, true},
+        {"onTop neither word", "[window]\nremember=true\nonTop=yes\n", false, true, std::nullopt,
+         false, std::nullopt, true},
+        {"an adapter without address", "[window]\nremember=true\nadapterName=lo\n", false, true,
+         std::nullopt, false, Adapter{QStringLiteral("lo"), QString()}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        writeFile(c.text, name);
+        ::testing::internal::CaptureStderr();
+        const Settings settings(path(name));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(settings.keepInTray(), c.keepInTray);
+        EXPECT_EQ(settings.rememberWindow(), c.remember);
+        EXPECT_EQ(settings.windowPosition(), c.position);
+        EXPECT_EQ(settings.onTop(), c.onTop);
+        EXPECT_EQ(settings.adapter(), c.adapter);
+        EXPECT_EQ(settings.complained(), c.complains) << said;
+    }
+}
+
+// What the store writes is what a new store reads; the window's values are written only while
+// remember is on, and with it off a new store gives none of them.
+TEST_F(SettingsFile, TrayAndWindowValuesLastAcrossRuns)
+{
+    const Settings::Adapter lo{QStringLiteral("lo"), QString()};
+    {
+        Settings settings(path());
+        settings.setKeepInTray(true);
+        settings.setWindowPosition(QPoint(5, 6));  // not remembered: not written
+        settings.setRememberWindow(true);
+        settings.setWindowPosition(QPoint(300, 200));
+        settings.setOnTop(true);
+        settings.setAdapter(lo);
+        EXPECT_FALSE(settings.complained());
+    }
+    const QByteArray text = readFile();
+    for (const char* line : {"[tray]", "keepOnClose=true", "[window]", "remember=true", "x=300",
+                             "y=200", "onTop=true", "adapterName=lo"})
+        EXPECT_TRUE(text.contains(line)) << line << "\n" << text.toStdString();
+    {
+        Settings settings(path());
+        EXPECT_TRUE(settings.keepInTray());
+        EXPECT_EQ(settings.windowPosition(), QPoint(300, 200));
+        EXPECT_TRUE(settings.onTop());
+        EXPECT_EQ(settings.adapter(), lo);
+        settings.setRememberWindow(false);
+        EXPECT_EQ(settings.windowPosition(), std::nullopt);
+        EXPECT_FALSE(settings.onTop());
+    }
+    const Settings settings(path());
+    EXPECT_FALSE(settings.rememberWindow());
+    EXPECT_EQ(settings.windowPosition(), std::nullopt);
+    EXPECT_FALSE(settings.onTop());
+    EXPECT_EQ(settings.adapter(), std::nullopt);
+    EXPECT_TRUE(settings.keepInTray());
 }
 
 struct ReadCase {

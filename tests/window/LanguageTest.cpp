@@ -13,6 +13,7 @@
 #include "Language.h"
 #include "MainFormFixture.h"
 #include "Settings.h"
+#include "TrayIcon.h"
 
 namespace brisvale::testing {
 
@@ -57,6 +58,8 @@ const std::vector<Text>& texts()
          "移除所有断开的适配器", "Remove all vanished adapters"},
         {"miHardwareOnly", [](const TMainForm& f) { return f.miHardwareOnly->text(); },
          "只显示硬件适配器", "Hardware adapters only"},
+        {"miRememberWindow", [](const TMainForm& f) { return f.miRememberWindow->text(); },
+         "记住窗口", "Remember the window"},
         {"pmLanguage", [](const TMainForm& f) { return f.pmLanguage->title(); }, "语言 / Language",
          "语言 / Language"},
         {"ledAdapterDescription",
@@ -190,6 +193,30 @@ TEST_F(LanguageTest, EveryTextFollowsASwitchEachWayAndTheChoiceIsKept)
     choose(Language::Chinese);
     expectTexts(Language::Chinese);
     EXPECT_EQ(storedLanguage(), QStringLiteral("zh"));
+}
+
+// The tray's menu and tooltip, which live beside the window, follow too.
+TEST_F(LanguageTest, TheTraysMenuAndTooltipFollow)
+{
+    startIn(Language::Chinese);
+    window::TrayIcon tray(form.get(), [] { return false; });
+    const auto menu = [&] {
+        QStringList texts;
+        for (QAction* item : {tray.showAction(), tray.onTopAction(), tray.keepInTrayAction(),
+                              tray.rememberAction(), tray.exitAction()})
+            texts << item->text();
+        return texts.join(u'|').toStdString();
+    };
+    EXPECT_EQ(menu(), "显示窗口|总在最前|关闭窗口时保留在托盘|记住窗口|退出");
+    choose(Language::English);
+    EXPECT_EQ(menu(), "Show the window|Stay On Top|Keep in the tray when closed|"
+                      "Remember the window|Exit");
+    window::TrayTip tip;
+    tip.description = QStringLiteral("eth0");
+    EXPECT_EQ(window::trayTipText(tip).toStdString(),
+              "eth0\nDownload " + FormatBytes(0) + "/s · Upload " + FormatBytes(0) + "/s");
+    choose(Language::Chinese);
+    EXPECT_EQ(menu(), "显示窗口|总在最前|关闭窗口时保留在托盘|记住窗口|退出");
 }
 
 TEST_F(LanguageTest, AStartInEitherLanguageShowsItsTexts)
