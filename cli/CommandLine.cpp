@@ -4,6 +4,8 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include "Figures.h"
+
 namespace brisvale::cli {
 
 QString programVersion()
@@ -31,7 +33,13 @@ CommandLine parseCommandLine(const QStringList& arguments, QTextStream& out, QTe
         QStringLiteral("json"),
         QStringLiteral(
             "With --history or --adapters: prints JSON, amounts in bytes, speeds in bit/s."));
-    parser.addOptions({help, version, history, adapters, json});
+    const QCommandLineOption serve(
+        QStringLiteral("serve"),
+        QStringLiteral(
+            "Runs without a window and serves the figures for Prometheus at "
+            "http://ADDRESS:PORT/metrics (ADDRESS 127.0.0.1 when left out) until ended."),
+        QStringLiteral("[ADDRESS:]PORT"));
+    parser.addOptions({help, version, history, adapters, json, serve});
 
     const QString program = arguments.isEmpty() ? QStringLiteral("brisvale")
                                                 : QFileInfo(arguments.constFirst()).fileName();
@@ -46,6 +54,12 @@ CommandLine parseCommandLine(const QStringList& arguments, QTextStream& out, QTe
         mistake = QStringLiteral("--history and --adapters go one at a time.");
     else if (parser.isSet(json) && !parser.isSet(history) && !parser.isSet(adapters))
         mistake = QStringLiteral("--json goes with --history or --adapters.");
+    else if (parser.isSet(serve) && (parser.isSet(history) || parser.isSet(adapters)))
+        mistake = QStringLiteral("--serve goes without --history and --adapters.");
+    else if (parser.isSet(serve) && !metrics::listenAddressOf(parser.value(serve).toStdString()))
+        mistake = QStringLiteral("--serve takes [ADDRESS:]PORT, a port from 1 to 65535 and an "
+                                 "IPv6 address in brackets, not '%1'.")
+                      .arg(parser.value(serve));
     if (!mistake.isEmpty()) {
         err << program << ": " << mistake << "\n"
             << "Try '" << program << " --help' for more information.\n";
@@ -63,6 +77,8 @@ CommandLine parseCommandLine(const QStringList& arguments, QTextStream& out, QTe
         commandLine.history = parser.isSet(history);
         commandLine.adapters = parser.isSet(adapters);
         commandLine.json = parser.isSet(json);
+        if (parser.isSet(serve))
+            commandLine.serve = metrics::listenAddressOf(parser.value(serve).toStdString());
     }
     return commandLine;
 }

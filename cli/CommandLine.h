@@ -1,6 +1,6 @@
 #pragma once
-// The program's command line. It has --help, --version, --history [--json] and
-// --adapters [--json]; an option that
+// The program's command line. It has --help, --version, --history [--json],
+// --adapters [--json] and --serve [ADDRESS:]PORT; an option that
 // the program does not know, or any other argument, is a mistake: the program says so and ends
 // with status 2.
 //
@@ -8,6 +8,7 @@
 // value, a field here.
 
 #include <optional>
+#include <string>
 
 #include <QStringList>
 #include <QTextStream>
@@ -26,6 +27,8 @@ struct CommandLine {
     // Print the interface table instead of showing the window.
     bool adapters = false;
     bool json = false;
+    // Serve metrics on this address ("ADDRESS:PORT") without a window.
+    std::optional<std::string> serve;
 };
 
 // Reads the arguments, the program's name first; writes the help or the version text to `out`

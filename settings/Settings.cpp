@@ -10,6 +10,7 @@ namespace brisvale::settings {
 namespace {
 
 const QString HardwareOnlyKey = QStringLiteral("view/hardwareOnly");
+const QString MetricsListenKey = QStringLiteral("metrics/listen");
 
 }  // namespace
 
@@ -24,6 +25,8 @@ Settings::Settings(const QString& path) : path_(path), file_(path, QSettings::In
         complain(QStringLiteral("cannot be read"));
     }
     hardwareOnly_ = readBool(HardwareOnlyKey, false);
+    if (!unreadable_)
+        metricsListen_ = file_.value(MetricsListenKey).toString().trimmed();
 }
 
 void Settings::setHardwareOnly(bool on)

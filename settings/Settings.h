@@ -25,6 +25,11 @@ public:
     bool hardwareOnly() const { return hardwareOnly_; }
     void setHardwareOnly(bool on);
 
+    // [metrics] listen: the address ("ADDRESS:PORT", or a port alone for the loopback address)
+    // on which the window serves its figures for Prometheus while it runs; empty, the default,
+    // when it serves none. Read only: the program never writes it.
+    QString metricsListen() const { return metricsListen_; }
+
     // Whether the store said on standard error that a setting could not be read or written.
     bool complained() const { return complained_; }
 
@@ -38,6 +43,7 @@ private:
     // A file that could not be read is not written over: what it holds may be more than ours.
     bool unreadable_ = false;
     bool hardwareOnly_ = false;
+    QString metricsListen_;
     bool complained_ = false;
 };
 

@@ -1,6 +1,7 @@
 // The program entry: the command line, the application object, the main window, the message loop;
 // or, with --history or --adapters, the traffic history's tables or the interface table on
-// standard output and no window.
+// standard output and no window; or, with --serve, the poll cycle and the metrics endpoint
+// without a window.
 #include <cstdio>
 #include <memory>
 
@@ -13,9 +14,11 @@
 #include "CommandLine.h"
 #include "Console.h"
 #include "EndRequests.h"
+#include "Endpoint.h"
 #include "ErrorReport.h"
 #include "HistoryCommand.h"
 #include "MainFormUnit.h"
+#include "Serve.h"
 #include "Settings.h"
 #include "SleepWatch.h"
 #include "TrafficHistory.h"
@@ -40,6 +43,8 @@ int main(int argc, char** argv)
         return cli::printHistory(commandLine.json, stdout, stderr);
     if (commandLine.adapters)
         return cli::printAdapters(commandLine.json, stdout, stderr);
+    if (commandLine.serve)
+        return brisvale::cycle::serve(argc, argv, *commandLine.serve);
 
     // The window redraws a few small areas a second. Sent over the X connection they cost less
     // than through shared memory, where every redraw first waits for the server to be done with
@@ -48,9 +53,24 @@ int main(int argc, char** argv)
         qputenv("QT_XCB_NO_MITSHM", "1");
     TApplication application(argc, argv);
     brisvale::history::HistoryOptions options;
+    auto settings =
+        std::make_unique<brisvale::settings::Settings>(brisvale::settings::defaultPath());
+    // The window serves its figures for Prometheus too when the settings ask for it; an address
+    // it cannot listen on is said on standard error, and the window runs without.
+    brisvale::metrics::Board board;
+    std::unique_ptr<brisvale::metrics::Endpoint> endpoint;
+    if (const QString listen = settings->metricsListen(); !listen.isEmpty()) {
+        std::string why = "cannot serve metrics: [metrics] listen is not [ADDRESS:]PORT";
+        if (const auto address = brisvale::metrics::listenAddressOf(listen.toStdString()))
+            endpoint = brisvale::metrics::openEndpoint(*address, board,
+                                                       cli::programVersion().toStdString(), why);
+        if (!endpoint)
+            std::fprintf(stderr, "brisvale: %s\n", why.c_str());
+    }
     QPointer<TMainForm> MainForm = new TMainForm(
-        nullptr, std::make_unique<brisvale::history::TrafficHistory>(options),
-        std::make_unique<brisvale::settings::Settings>(brisvale::settings::defaultPath()));
+        nullptr, std::make_unique<brisvale::history::TrafficHistory>(options), std::move(settings));
+    if (endpoint)
+        MainForm->readingCycle().setBoard(&board);
     application.setWindowIcon(MainForm->windowIcon());
     // A tool window does not end the loop by itself when it closes; its destruction does.
     MainForm->setAttribute(Qt::WA_DeleteOnClose);
@@ -72,6 +92,7 @@ int main(int argc, char** argv)
     });
     MainForm->show();
     const int result = application.exec();
+    endpoint.reset();
     delete MainForm.data();
     return result;
 }
