@@ -577,15 +577,17 @@ bool HistoryStore::prepareQueries()
         prepare(db, "SELECT substr(day, 1, 7) AS month, sum(rx_bytes), sum(tx_bytes) FROM days "
                     "WHERE adapter_id = ?1 AND day >= ?2 GROUP BY month ORDER BY month DESC");
     s_->selectAdapters = prepare(db, "SELECT id, name, mac, description FROM adapters ORDER BY id");
+    if (!s_->selectAdapter || !s_->selectDays || !s_->selectMonths || !s_->selectAdapters)
+        return false;
+    // Prepared after the others, whose failure (no tables yet) says why.
     s_->selectTotals =
         prepare(db, "SELECT id, name, mac, coalesce(sum(rx_bytes), 0), coalesce(sum(tx_bytes), 0), "
                     "coalesce(sum(iif(day >= ?1, rx_bytes, 0)), 0), "
                     "coalesce(sum(iif(day >= ?1, tx_bytes, 0)), 0) "
                     "FROM adapters LEFT JOIN days ON adapter_id = id GROUP BY id ORDER BY id");
-    if (!s_->dataVersion)
+    if (s_->selectTotals && !s_->dataVersion)
         s_->dataVersion = prepare(db, "PRAGMA data_version");
-    return s_->selectAdapter && s_->selectDays && s_->selectMonths && s_->selectAdapters &&
-           s_->selectTotals && s_->dataVersion;
+    return s_->selectTotals && s_->dataVersion;
 }
 
 bool HistoryStore::loadReadings(const std::string& bootId, std::vector<InterfaceReading>& readings)
