@@ -23,6 +23,7 @@ struct Case {
     bool history = false;
     bool json = false;
     bool adapters = false;
+    std::optional<std::string> serve = std::nullopt;
 };
 
 TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
@@ -52,6 +53,40 @@ TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
          true},
         {{QStringLiteral("--adapters"), QStringLiteral("--history")}, 2, "", "one at a time"},
         {{QStringLiteral("--history"), QStringLiteral("--version")}, 0, "Brisvale ", ""},
+        {{QStringLiteral("--serve"), QStringLiteral("9100")},
+         std::nullopt,
+         "",
+         "",
+         false,
+         false,
+         false,
+         "127.0.0.1:9100"},
+        {{QStringLiteral("--serve=[::1]:9100")},
+         std::nullopt,
+         "",
+         "",
+         false,
+         false,
+         false,
+         "[::1]:9100"},
+        {{QStringLiteral("--serve"), QStringLiteral("0.0.0.0:80")},
+         std::nullopt,
+         "",
+         "",
+         false,
+         false,
+         false,
+         "0.0.0.0:80"},
+        {{QStringLiteral("--serve"), QStringLiteral("70000")},
+         2,
+         "",
+         "--serve takes [ADDRESS:]PORT"},
+        {{QStringLiteral("--serve"), QStringLiteral("::1:9100")}, 2, "", "not '::1:9100'"},
+        {{QStringLiteral("--serve")}, 2, "", "Missing value after '--serve'."},
+        {{QStringLiteral("--serve"), QStringLiteral("9100"), QStringLiteral("--history")},
+         2,
+         "",
+         "--serve goes without --history and --adapters."},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.arguments.join(QLatin1Char(' ')).toStdString());
@@ -66,6 +101,7 @@ TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
         EXPECT_EQ(commandLine.history, test.history);
         EXPECT_EQ(commandLine.json, test.json);
         EXPECT_EQ(commandLine.adapters, test.adapters);
+        EXPECT_EQ(commandLine.serve, test.serve);
         EXPECT_TRUE(out.contains(QString::fromUtf8(test.out))) << out.toStdString();
         EXPECT_TRUE(err.contains(QString::fromUtf8(test.err))) << err.toStdString();
         EXPECT_EQ(out.isEmpty(), test.status != 0) << "only help and version write to the output";
