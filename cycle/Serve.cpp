@@ -36,12 +36,11 @@ int serve(int& argc, char** argv, const std::string& address)
         std::fprintf(stderr, "brisvale: %s\n", history.message().c_str());
     ReadingCycle cycle(&history);
     cycle.setBoard(&board);
+    // The first cycle at once: from the line on, a scrape has figures.
+    cycle.step(settings.hardwareOnly());
     std::printf("Brisvale %s serves metrics at http://%s/metrics\n", version.c_str(),
                 address.c_str());
     std::fflush(stdout);
-
-    // The first cycle at once, so that a scrape right after the start has figures.
-    cycle.step(settings.hardwareOnly());
     QTimer timer;
     timer.setInterval(1000);
     QObject::connect(&timer, &QTimer::timeout, [&] { cycle.step(settings.hardwareOnly()); });

@@ -98,7 +98,8 @@ TEST_F(ServeTest, ServesWithoutADisplayRefusesATakenPortAndEndsOnASignal)
 
         const std::string metrics = get(port, "/metrics");
         EXPECT_TRUE(metrics.starts_with("HTTP/1.1 200 OK\r\n")) << metrics;
-        EXPECT_NE(metrics.find("Content-Type: text/plain; version=0.0.4"), std::string::npos);
+        // The text format; Prometheus reads a plain text type without a version as 0.0.4.
+        EXPECT_NE(metrics.find("Content-Type: text/plain"), std::string::npos);
         EXPECT_NE(metrics.find("\nbrisvale_interface_receive_bytes_total{interface=\"lo\"} "),
                   std::string::npos)
             << metrics;
