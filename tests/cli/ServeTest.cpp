@@ -5,11 +5,13 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -133,6 +135,74 @@ TEST_F(ServeTest, ServesWithoutADisplayRefusesATakenPortAndEndsOnASignal)
         EXPECT_TRUE(std::filesystem::exists(historyFile())) << "the last batch made the file anew";
         EXPECT_TRUE(get(port, "/metrics").empty()) << "nothing listens any more";
     }
+}
+
+// The window serves the same while it runs when the settings ask; one writer of the history
+// between it and a --serve beside it; a listen value it cannot use is one line, and the window
+// runs without.
+TEST_F(ServeTest, TheWindowServesWhenTheSettingsSaySoAndOneOfTheTwoWritesTheHistory)
+{
+    const int windowPort = freePort();
+    const std::filesystem::path settings =
+        std::filesystem::path(home.filePath(QStringLiteral("config")).toStdString()) / "brisvale" /
+        "brisvale.conf";
+    std::filesystem::create_directories(settings.parent_path());
+    {
+        std::ofstream(settings) << "[metrics]\nlisten=" << windowPort << "\n";
+    }
+    QProcess window;
+    prepare(window);
+    QProcessEnvironment environment = window.processEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    window.setProcessEnvironment(environment);
+    window.start(QStringLiteral(BRISVALE_PROGRAM), {});
+    ASSERT_TRUE(window.waitForStarted());
+    std::string metrics;
+    for (int attempt = 0;
+         attempt < 100 && metrics.find("brisvale_interface_up") == std::string::npos; ++attempt) {
+        QThread::msleep(100);
+        metrics = get(windowPort, "/metrics");
+    }
+    EXPECT_NE(metrics.find("\nbrisvale_interface_up{interface=\"lo\"} 1\n"), std::string::npos)
+        << metrics;
+    EXPECT_NE(metrics.find("\nbrisvale_history_writable 1\n"), std::string::npos);
+
+    // Beside it, --serve only shows the history.
+    const int servePort = freePort();
+    QProcess server;
+    prepare(server);
+    server.start(QStringLiteral(BRISVALE_PROGRAM),
+                 {QStringLiteral("--serve"), QString::number(servePort)});
+    ASSERT_TRUE(server.waitForReadyRead(10000));
+    EXPECT_NE(get(servePort, "/metrics").find("\nbrisvale_history_writable 0\n"),
+              std::string::npos);
+    ::kill(static_cast<pid_t>(server.processId()), SIGTERM);
+    ASSERT_TRUE(server.waitForFinished(10000));
+    EXPECT_EQ(server.exitCode(), 0);
+    ::kill(static_cast<pid_t>(window.processId()), SIGTERM);
+    ASSERT_TRUE(window.waitForFinished(10000));
+    EXPECT_EQ(window.exitCode(), 0);
+    // Qt's offscreen platform says things of its own; the program says nothing.
+    EXPECT_EQ(window.readAllStandardError().toStdString().find("brisvale:"), std::string::npos);
+
+    // A value that is no address: said once, and the window runs.
+    {
+        std::ofstream(settings) << "[metrics]\nlisten=not-a-port\n";
+    }
+    QProcess refused;
+    prepare(refused);
+    refused.setProcessEnvironment(environment);
+    refused.start(QStringLiteral(BRISVALE_PROGRAM), {});
+    ASSERT_TRUE(refused.waitForStarted());
+    EXPECT_FALSE(refused.waitForFinished(1500)) << "the window runs";
+    const std::string said = refused.readAllStandardError().toStdString();
+    EXPECT_NE(said.find("brisvale: cannot serve metrics: [metrics] listen is not [ADDRESS:]PORT\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("brisvale:"), said.rfind("brisvale:")) << "once";
+    ::kill(static_cast<pid_t>(refused.processId()), SIGTERM);
+    ASSERT_TRUE(refused.waitForFinished(10000));
+    EXPECT_EQ(refused.exitCode(), 0);
 }
 
 }  // namespace
