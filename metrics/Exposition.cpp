@@ -44,16 +44,15 @@ std::vector<MetricFamily> familiesOf(const Figures& figures, const std::string& 
                        "The link speed of the network interface in bytes per second.",
                        MetricType::Gauge,
                        {}};
-    for (const InterfaceFigures& interface : figures.interfaces) {
-        const std::vector<ClientMetric::Label> labels{{"interface", interface.name}};
+    for (const InterfaceFigures& link : figures.interfaces) {
+        const std::vector<ClientMetric::Label> labels{{"interface", link.name}};
         received.metric.push_back(
-            metric(labels, MetricType::Counter, static_cast<double>(interface.received)));
-        sent.metric.push_back(
-            metric(labels, MetricType::Counter, static_cast<double>(interface.sent)));
-        up.metric.push_back(metric(labels, MetricType::Gauge, interface.up ? 1 : 0));
-        if (interface.speedBytes != 0)
+            metric(labels, MetricType::Counter, static_cast<double>(link.received)));
+        sent.metric.push_back(metric(labels, MetricType::Counter, static_cast<double>(link.sent)));
+        up.metric.push_back(metric(labels, MetricType::Gauge, link.up ? 1 : 0));
+        if (link.speedBytes != 0)
             speed.metric.push_back(
-                metric(labels, MetricType::Gauge, static_cast<double>(interface.speedBytes)));
+                metric(labels, MetricType::Gauge, static_cast<double>(link.speedBytes)));
     }
 
     MetricFamily adapterReceived{"brisvale_adapter_receive_bytes_total",

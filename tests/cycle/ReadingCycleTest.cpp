@@ -48,8 +48,8 @@ void tablesAre(const std::vector<Interface>& interfaces)
 std::vector<std::string> namesOn(const Board& board)
 {
     std::vector<std::string> names;
-    for (const auto& interface : board.copy().interfaces)
-        names.push_back(interface.name);
+    for (const auto& link : board.copy().interfaces)
+        names.push_back(link.name);
     return names;
 }
 
