@@ -57,8 +57,8 @@ CommandLine parseCommandLine(const QStringList& arguments, QTextStream& out, QTe
     else if (parser.isSet(serve) && (parser.isSet(history) || parser.isSet(adapters)))
         mistake = QStringLiteral("--serve goes without --history and --adapters.");
     else if (parser.isSet(serve) && !metrics::listenAddressOf(parser.value(serve).toStdString()))
-        mistake = QStringLiteral("--serve takes [ADDRESS:]PORT, a port from 1 to 65535 and an "
-                                 "IPv6 address in brackets, not '%1'.")
+        mistake = QStringLiteral("--serve takes [ADDRESS:]PORT, an IPv4 address or host name and "
+                                 "a port from 1 to 65535, not '%1'.")
                       .arg(parser.value(serve));
     if (!mistake.isEmpty()) {
         err << program << ": " << mistake << "\n"

@@ -1,5 +1,6 @@
 #include "Figures.h"
 
+#include <cctype>
 #include <charconv>
 #include <unordered_set>
 #include <utility>
@@ -85,15 +86,9 @@ std::optional<std::string> listenAddressOf(std::string_view text)
         port = text.substr(colon + 1);
         if (address.empty())
             return std::nullopt;
-        const bool bracketed = address.front() == '[';
-        if (bracketed != (address.back() == ']') || (bracketed && address.size() < 3))
-            return std::nullopt;
-        // An IPv6 address goes in brackets, or its own colons would be taken for the port's.
-        if (!bracketed && address.find(':') != std::string_view::npos)
-            return std::nullopt;
+        // An IPv4 address or a host name: letters, digits, dots, hyphens.
         for (const char c : address)
-            if (c == ' ' || c == ',' || static_cast<unsigned char>(c) < 0x21 ||
-                static_cast<unsigned char>(c) > 0x7E)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-')
                 return std::nullopt;
     }
     unsigned number = 0;

@@ -61,9 +61,9 @@ private:
     Figures figures_;
 };
 
-// "[ADDRESS:]PORT" as the address to listen on, "ADDRESS:PORT" (an IPv6 address in brackets);
-// without an address, the loopback address 127.0.0.1. None for a text that is no such thing: a
-// port outside 1 to 65535, an empty address, an IPv6 address without brackets.
+// "[ADDRESS:]PORT" as the address to listen on, "ADDRESS:PORT"; without an address, the loopback
+// address 127.0.0.1. None for a text that is no such thing: a port outside 1 to 65535, an empty
+// address, or an IPv6 address (the web server, Debian's civetweb, is built without IPv6).
 std::optional<std::string> listenAddressOf(std::string_view text);
 
 }  // namespace brisvale::metrics
