@@ -20,18 +20,18 @@
 
 namespace {
 
-// A port that nothing listens on now.
+// A port that nothing listens on now; 0 when none could be had.
 int freePort()
 {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    const bool bound = bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0;
     close(s);
-    return ntohs(address.sin_port);
+    return bound ? ntohs(address.sin_port) : 0;
 }
 
 // The whole answer (head and body) to a GET of the path on the loopback address; empty when
@@ -88,6 +88,7 @@ TEST_F(ServeTest, ServesWithoutADisplayRefusesATakenPortAndEndsOnASignal)
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         const int port = freePort();
+        ASSERT_NE(port, 0);
         QProcess server;
         prepare(server);
         server.start(QStringLiteral(BRISVALE_PROGRAM),
@@ -143,6 +144,7 @@ TEST_F(ServeTest, ServesWithoutADisplayRefusesATakenPortAndEndsOnASignal)
 TEST_F(ServeTest, TheWindowServesWhenTheSettingsSaySoAndOneOfTheTwoWritesTheHistory)
 {
     const int windowPort = freePort();
+    ASSERT_NE(windowPort, 0);
     const std::filesystem::path settings =
         std::filesystem::path(home.filePath(QStringLiteral("config")).toStdString()) / "brisvale" /
         "brisvale.conf";
