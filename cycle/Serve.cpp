@@ -18,6 +18,11 @@ namespace brisvale::cycle {
 int serve(int& argc, char** argv, const std::string& address)
 {
     QCoreApplication application(argc, argv);
+    // Requests to end are taken from the start: one that comes while the history opens, or right
+    // after the line that says the program serves, ends it as it always ends, history written.
+    cli::EndRequests endRequests;
+    QObject::connect(&endRequests, &cli::EndRequests::requested, &application,
+                     &QCoreApplication::quit);
     const std::string version = cli::programVersion().toStdString();
     metrics::Board board;
     std::string why;
@@ -45,9 +50,6 @@ int serve(int& argc, char** argv, const std::string& address)
     timer.setInterval(1000);
     QObject::connect(&timer, &QTimer::timeout, [&] { cycle.step(settings.hardwareOnly()); });
     timer.start();
-    cli::EndRequests endRequests;
-    QObject::connect(&endRequests, &cli::EndRequests::requested, &application,
-                     &QCoreApplication::quit);
     QCoreApplication::exec();
 
     timer.stop();
