@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "DataPlan.h"
+#include "Figures.h"
 
 namespace brisvale::cli {
 
@@ -98,8 +99,14 @@ CommandLine parseCommandLine(const QStringList& arguments, QTextStream& out, QTe
     const QCommandLineOption plans(
         QStringLiteral("plans"),
         QStringLiteral("Prints every data plan with its cycle's use, and ends."));
+    const QCommandLineOption serve(
+        QStringLiteral("serve"),
+        QStringLiteral(
+            "Runs without a window and serves the figures for Prometheus at "
+            "http://ADDRESS:PORT/metrics (ADDRESS 127.0.0.1 when left out) until ended."),
+        QStringLiteral("[ADDRESS:]PORT"));
     parser.addOptions(
-        {help, version, history, adapters, json, csv, plan, receivedOnly, plans, language});
+        {help, version, history, adapters, json, csv, plan, receivedOnly, plans, serve, language});
 
     const QString program = arguments.isEmpty() ? QStringLiteral("brisvale")
                                                 : QFileInfo(arguments.constFirst()).fileName();
@@ -107,7 +114,7 @@ CommandLine parseCommandLine(const QStringList& arguments, QTextStream& out, QTe
     QString mistake;
     const auto modes = [&] {
         int set = 0;
-        for (const QCommandLineOption* mode : {&history, &adapters, &plan, &plans})
+        for (const QCommandLineOption* mode : {&history, &adapters, &plan, &plans, &serve})
             set += parser.isSet(*mode) ? 1 : 0;
         return set;
     };
@@ -121,7 +128,8 @@ CommandLine parseCommandLine(const QStringList& arguments, QTextStream& out, QTe
         mistake = QStringLiteral("Unexpected argument '%1'.")
                       .arg(parser.positionalArguments().at(planArguments()));
     else if (modes() > 1)
-        mistake = QStringLiteral("--history, --adapters, --plan and --plans go one at a time.");
+        mistake =
+            QStringLiteral("--history, --adapters, --plan, --plans and --serve go one at a time.");
     else if (parser.isSet(json) && !parser.isSet(history) && !parser.isSet(adapters) &&
              !parser.isSet(plans))
         mistake = QStringLiteral("--json goes with --history, --adapters or --plans.");
@@ -137,6 +145,10 @@ CommandLine parseCommandLine(const QStringList& arguments, QTextStream& out, QTe
     else if (parser.isSet(language) && !languageNamed(parser.value(language)))
         mistake =
             QStringLiteral("Unknown language '%1': use zh or en.").arg(parser.value(language));
+    else if (parser.isSet(serve) && !metrics::listenAddressOf(parser.value(serve).toStdString()))
+        mistake = QStringLiteral("--serve takes [ADDRESS:]PORT, an IPv4 address or host name and "
+                                 "a port from 1 to 65535, not '%1'.")
+                      .arg(parser.value(serve));
     if (!mistake.isEmpty()) {
         err << program << ": " << mistake << "\n"
             << "Try '" << program << " --help' for more information.\n";
@@ -158,6 +170,8 @@ CommandLine parseCommandLine(const QStringList& arguments, QTextStream& out, QTe
         commandLine.plans = parser.isSet(plans);
         if (parser.isSet(language))
             commandLine.language = languageNamed(parser.value(language));
+        if (parser.isSet(serve))
+            commandLine.serve = metrics::listenAddressOf(parser.value(serve).toStdString());
     }
     return commandLine;
 }

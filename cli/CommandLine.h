@@ -1,7 +1,7 @@
 #pragma once
 // The program's command line. It has --help, --version, --history [--json | --csv],
-// --adapters [--json], --plan ADAPTER LIMIT [START-DAY] [--received-only], --plans [--json] and
-// --language zh|en; an option that
+// --adapters [--json], --plan ADAPTER LIMIT [START-DAY] [--received-only], --plans [--json],
+// --serve [ADDRESS:]PORT and --language zh|en; an option that
 // the program does not know, or any other argument, is a mistake: the program says so and ends
 // with status 2.
 //
@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include <QStringList>
 #include <QTextStream>
@@ -46,6 +47,8 @@ struct CommandLine {
     bool plans = false;
     // The language of the window's and --history's texts for this run, over the settings' choice.
     std::optional<Language> language;
+    // Serve metrics on this address ("ADDRESS:PORT") without a window.
+    std::optional<std::string> serve;
 };
 
 // Reads the arguments, the program's name first; writes the help or the version text to `out`

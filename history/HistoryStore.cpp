@@ -215,13 +215,14 @@ struct HistoryStore::Statements {
     Stmt selectDays;
     Stmt selectMonths;
     Stmt selectAdapters;
+    Stmt selectTotals;
     Stmt dataVersion;
 
     ~Statements()
     {
-        for (Stmt* s :
-             {&insertAdapter, &updateAdapter, &upsertDay, &addToDay, &clearReadings, &saveReadings,
-              &selectAdapter, &selectDays, &selectMonths, &selectAdapters, &dataVersion})
+        for (Stmt* s : {&insertAdapter, &updateAdapter, &upsertDay, &addToDay, &clearReadings,
+                        &saveReadings, &selectAdapter, &selectDays, &selectMonths, &selectAdapters,
+                        &selectTotals, &dataVersion})
             s->reset();
         db.reset();
     }
@@ -576,7 +577,17 @@ bool HistoryStore::prepareQueries()
         prepare(db, "SELECT substr(day, 1, 7) AS month, sum(rx_bytes), sum(tx_bytes) FROM days "
                     "WHERE adapter_id = ?1 AND day >= ?2 GROUP BY month ORDER BY month DESC");
     s_->selectAdapters = prepare(db, "SELECT id, name, mac, description FROM adapters ORDER BY id");
-    return s_->selectAdapter && s_->selectDays && s_->selectMonths && s_->selectAdapters;
+    if (!s_->selectAdapter || !s_->selectDays || !s_->selectMonths || !s_->selectAdapters)
+        return false;
+    // Prepared after the others, whose failure (no tables yet) says why.
+    s_->selectTotals =
+        prepare(db, "SELECT id, name, mac, coalesce(sum(rx_bytes), 0), coalesce(sum(tx_bytes), 0), "
+                    "coalesce(sum(iif(day >= ?1, rx_bytes, 0)), 0), "
+                    "coalesce(sum(iif(day >= ?1, tx_bytes, 0)), 0) "
+                    "FROM adapters LEFT JOIN days ON adapter_id = id GROUP BY id ORDER BY id");
+    if (s_->selectTotals && !s_->dataVersion)
+        s_->dataVersion = prepare(db, "PRAGMA data_version");
+    return s_->selectTotals && s_->dataVersion;
 }
 
 bool HistoryStore::loadReadings(const std::string& bootId, std::vector<InterfaceReading>& readings)
@@ -801,6 +812,25 @@ bool HistoryStore::periods(std::int64_t id, int firstDay, int firstMonthDay,
     };
     return read(s_->selectDays.get(), firstDay, days) &&
            read(s_->selectMonths.get(), firstMonthDay, months);
+}
+
+bool HistoryStore::totals(int firstMonthDay, std::vector<StoredTotals>& out)
+{
+    out.clear();
+    sqlite3_stmt* s = s_->selectTotals.get();
+    bindText(s, 1, dayText(firstMonthDay));
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        out.push_back({sqlite3_column_int64(s, 0),
+                       {columnText(s, 1), columnText(s, 2)},
+                       {columnAmount(s, 3), columnAmount(s, 4)},
+                       {columnAmount(s, 5), columnAmount(s, 6)}});
+    return finishRead(s, rc);
+}
+
+std::int64_t HistoryStore::changes()
+{
+    return s_ ? dataVersion() : -1;
 }
 
 void HistoryStore::beginRead()

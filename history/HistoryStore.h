@@ -77,6 +77,18 @@ public:
     // The adapter's days from firstDay and months from firstMonthDay, newest first.
     bool periods(std::int64_t id, int firstDay, int firstMonthDay, std::vector<PeriodRow>& days,
                  std::vector<PeriodRow>& months);
+    // Every adapter on file with its all-time amounts and those from firstMonthDay on, in the
+    // order first written. False on a read error (readError()).
+    struct StoredTotals {
+        std::int64_t id = 0;
+        AdapterKey key;
+        Amount allTime;
+        Amount month;
+    };
+    bool totals(int firstMonthDay, std::vector<StoredTotals>& out);
+    // A number that changes when another connection commits to the file (SQLite's data
+    // version); -1 when it cannot be read.
+    std::int64_t changes();
     // The reads between these see the file as one commit left it (days and months agree).
     void beginRead();
     void endRead();

@@ -48,6 +48,12 @@ struct TrafficHistory::State {
     std::vector<CounterReading> readings;  // the buffer of feed()
     std::chrono::steady_clock::time_point lastBatch;
     std::chrono::steady_clock::time_point lastTakeOverTry;
+    // The file's sums for totals(), read again when stale, when another connection committed
+    // or when the month changed.
+    std::vector<HistoryStore::StoredTotals> fileTotals;
+    bool fileTotalsStale = true;
+    std::int64_t fileTotalsChanges = -1;
+    int fileTotalsMonth = 0;
 
     explicit State(HistoryOptions o) : options(std::move(o))
     {
@@ -80,6 +86,7 @@ struct TrafficHistory::State {
 
     void off(std::string why)
     {
+        fileTotalsStale = true;
         store->close();
         lock.release();
         mode = Mode::Off;
@@ -131,6 +138,7 @@ struct TrafficHistory::State {
 
     void openWriter()
     {
+        fileTotalsStale = true;
         mode = Mode::Off;
         std::string why;
         switch (store->openWriter(note, why)) {
@@ -179,6 +187,7 @@ struct TrafficHistory::State {
 
     void openReader()
     {
+        fileTotalsStale = true;
         mode = Mode::Off;
         std::string why;
         if (!store->openReader(why)) {
@@ -259,6 +268,7 @@ struct TrafficHistory::State {
         if (!store->moved())
             return true;
         store->closeMoved();
+        fileTotalsStale = true;
         std::error_code error;
         std::filesystem::create_directories(options.file.parent_path(), error);
         std::string why;
@@ -296,6 +306,7 @@ struct TrafficHistory::State {
         if (!store->writeBatch(accounting.adapters(), accounting.readings(), bootId, message))
             return false;
         accounting.written();
+        fileTotalsStale = true;
         message.clear();
         return true;
     }
@@ -500,6 +511,62 @@ std::vector<AdapterTables> TrafficHistory::allTables(bool everyDay) const
             result.clear();
     } catch (...) {
         state_->store->endRead();
+        result.clear();
+    }
+    return result;
+}
+
+std::vector<AdapterTotals> TrafficHistory::totals() const
+{
+    std::vector<AdapterTotals> result;
+    if (!readable())
+        return result;
+    try {
+        State& state = *state_;
+        const int firstMonthDay = firstDayOfMonth(state.today());
+        const std::int64_t changes = state.store->changes();
+        if (state.fileTotalsStale || changes != state.fileTotalsChanges ||
+            firstMonthDay != state.fileTotalsMonth) {
+            state.store->beginRead();
+            const bool whole = state.store->totals(firstMonthDay, state.fileTotals);
+            state.store->endRead();
+            state.readDone(whole);
+            if (!whole) {
+                state.fileTotals.clear();
+                state.fileTotalsStale = true;
+                return result;
+            }
+            state.fileTotalsStale = false;
+            state.fileTotalsChanges = changes;
+            state.fileTotalsMonth = firstMonthDay;
+        }
+        const auto withPending = [firstMonthDay](AdapterTotals& totals, const Adapter* adapter) {
+            if (adapter == nullptr)
+                return;
+            for (const DayAmount& pending : adapter->pending) {
+                totals.allTime.rx += pending.bytes.rx;
+                totals.allTime.tx += pending.bytes.tx;
+                if (pending.day >= firstMonthDay) {
+                    totals.month.rx += pending.bytes.rx;
+                    totals.month.tx += pending.bytes.tx;
+                }
+            }
+        };
+        std::set<std::pair<std::string, std::string>> onFile;
+        result.reserve(state.fileTotals.size());
+        for (const HistoryStore::StoredTotals& stored : state.fileTotals) {
+            onFile.emplace(stored.key.name, stored.key.mac);
+            result.push_back({stored.key, stored.allTime, stored.month});
+            withPending(result.back(), state.accounting.find(stored.key));
+        }
+        // Adapters this run has counted that no batch has written yet.
+        if (state.mode == Mode::Writer)
+            for (const auto& adapter : state.accounting.adapters())
+                if (!onFile.contains({adapter->key.name, adapter->key.mac})) {
+                    result.push_back({adapter->key, {}, {}});
+                    withPending(result.back(), adapter.get());
+                }
+    } catch (...) {
         result.clear();
     }
     return result;

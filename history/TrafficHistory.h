@@ -47,6 +47,14 @@ struct AdapterTables {
     std::vector<PeriodRow> months;  // the last 12 months that carried traffic, and this one always
 };
 
+// An adapter's amounts for counters that never go back: all it passed on file and in memory, and
+// the same for the current calendar month.
+struct AdapterTotals {
+    AdapterKey adapter;
+    Amount allTime;
+    Amount month;
+};
+
 inline constexpr int DaysShown = 31;
 inline constexpr int MonthsShown = 12;
 
@@ -109,6 +117,12 @@ public:
     // The tables of every adapter in the file, in the order they were first seen; none when the
     // file could not be read completely. With everyDay, the days reach back to the first on file.
     std::vector<AdapterTables> allTables(bool everyDay = false) const;
+
+    // Every adapter in the file and every one this run holds amounts for, with their all-time
+    // and this month's amounts, what is held in memory added; in the order first seen. Empty
+    // without a readable history or when the file could not be read. The file's sums are read
+    // again only after a batch, a write by another program or a new month.
+    std::vector<AdapterTotals> totals() const;
 
     // The local day ("2026-12-12") that the wall clock reads now.
     std::string today() const;

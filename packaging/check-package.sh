@@ -56,6 +56,7 @@ expected=(
   ./usr/share/doc/brisvale/copyright
   ./usr/share/doc/brisvale/changelog.gz
   ./usr/share/doc/brisvale/changelog.Debian.gz
+  ./usr/lib/systemd/system/brisvale-exporter.service
 )
 for size in $sizes; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
@@ -75,6 +76,15 @@ grep -F "$build" "$work/contents" && fail "paths with the build folder in them"
 awk '$2 != "root/root"' "$work/contents" | grep . && fail "files not owned by root/root"
 grep -E '^-rwxr-xr-x .*\./usr/bin/brisvale$' "$work/contents" >/dev/null \
   && pass "program is executable" || fail "program is not mode 755"
+
+# The metrics service comes disabled: no maintainer script enables or starts it.
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'postinst|prerm|postrm|preinst' \
+  && fail "maintainer scripts in the package" || pass "no maintainer script: the service is not enabled"
+unit=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/system/brisvale-exporter.service)
+for line in 'ExecStart=/usr/bin/brisvale --serve 127.0.0.1:9737' DynamicUser=yes \
+  StateDirectory=brisvale 'Environment=XDG_DATA_HOME=/var/lib XDG_CONFIG_HOME=/etc'; do
+  grep -qxF "$line" <<<"$unit" && pass "service: $line" || fail "service lacks $line"
+done
 
 # Control fields.
 field() { dpkg-deb -f "$deb" "$1"; }

@@ -23,6 +23,7 @@ const QString YKey = QStringLiteral("window/y");
 const QString OnTopKey = QStringLiteral("window/onTop");
 const QString AdapterNameKey = QStringLiteral("window/adapterName");
 const QString AdapterAddressKey = QStringLiteral("window/adapterAddress");
+const QString MetricsListenKey = QStringLiteral("metrics/listen");
 
 }  // namespace
 
@@ -61,6 +62,8 @@ void Settings::read()
     rememberWindow_ = readBool(RememberKey, false);
     if (rememberWindow_)
         readWindow();
+    if (!unreadable_)
+        metricsListen_ = file_.value(MetricsListenKey).toString().trimmed();
     readPlans();
 }
 

@@ -71,6 +71,10 @@ public:
     };
     std::optional<Adapter> adapter() const { return remembered(adapter_); }
     void setAdapter(const Adapter& adapter);
+    // [metrics] listen: the address ("ADDRESS:PORT", or a port alone for the loopback address)
+    // on which the window serves its figures for Prometheus while it runs; empty, the default,
+    // when it serves none. Read only: the program never writes it.
+    QString metricsListen() const { return metricsListen_; }
 
     // Whether the store said on standard error that a setting could not be read or written.
     bool complained() const { return complained_; }
@@ -102,6 +106,7 @@ private:
     std::optional<QPoint> windowPosition_;
     bool onTop_ = false;
     std::optional<Adapter> adapter_;
+    QString metricsListen_;
     bool complained_ = false;
 };
 

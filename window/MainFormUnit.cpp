@@ -107,7 +107,7 @@ TMainForm::TMainForm(QWidget* parent, std::unique_ptr<brisvale::history::Traffic
                      std::unique_ptr<brisvale::settings::Settings> settings)
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      History(std::move(history)), SettingsStore(std::move(settings))
+      History(std::move(history)), SettingsStore(std::move(settings)), cycle(History.get())
 {
     initResources();
     setObjectName(QStringLiteral("MainForm"));
@@ -513,24 +513,19 @@ void TMainForm::TimerTimer(QObject*)
 
 void TMainForm::PollAdapters()
 {
-    if (!reading.read()) {
-        // A failed or torn read, or a table without rows, tells nothing about any interface, and
-        // retiring them all would end their counting for good. No record changes; the next
-        // snapshot's sample carries the traffic since the last reading.
+    // A failed or torn read, or a table without rows, tells nothing about any interface, and
+    // retiring them all would end their counting for good. No record changes; the next
+    // snapshot's sample carries the traffic since the last reading. Records and history see the
+    // same rows: without hardware behind it an interface gets neither in the hardware-only view.
+    // A reading that cannot tell which interfaces are hardware changes no record, as a failed
+    // one: showing the others for a cycle would make records that go again, and hiding all would
+    // retire the hardware's. The history counts the reading whatever the records do: freezing,
+    // clearing or removing one stops no accounting.
+    if (!cycle.step(hardwareOnly())) {
         RefreshDisplay();
         return;
     }
-    // Records and history see the same rows: without hardware behind it an interface gets
-    // neither in the hardware-only view. A reading that cannot tell which interfaces are hardware
-    // changes no record, as a failed one: showing the others for a cycle would make records that
-    // go again, and hiding all would retire the hardware's.
-    if (hardwareOnly() && !reading.keepHardwareOnly()) {
-        RefreshDisplay();
-        return;
-    }
-    // Counted whatever the records do: freezing, clearing or removing one stops no accounting.
-    if (History)
-        History->feed(reading);
+    const brisvale::adapters::TableReading& reading = cycle.reading();
 
     // The seconds since the last reading, suspend included: after a sleep one cycle stands for
     // the whole of it.

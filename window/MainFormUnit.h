@@ -31,6 +31,7 @@
 #include "Language.h"
 #include "Page.h"
 #include "PlanWarnings.h"
+#include "ReadingCycle.h"
 #include "Settings.h"
 #include "TabSet.h"
 #include "TableReading.h"
@@ -193,6 +194,9 @@ public:
     // tray's choice). The Exit button always closes.
     std::function<bool()> hidesOnClose;
 
+    // The cycle that feeds the history, for a metrics board to follow.
+    brisvale::cycle::ReadingCycle& readingCycle() { return cycle; }
+
 signals:
     // The view has shown the record on show (or its absence) again: after every poll cycle
     // and every change of selection.
@@ -249,11 +253,9 @@ private:
     std::unordered_map<const TTraffic*, bool> hardwareOfRecord;
     // The records in the list when the poll cycle began; kept for its storage.
     std::vector<TTraffic*> cycleRecords;
-    // The poll cycle's one reading of the interface table, handed to the history and the
-    // records. Its rows mean something only within the cycle that took them; it is kept so that
-    // a steady cycle reuses its storage instead of obtaining and zeroing megabytes anew at
-    // thousands of interfaces.
-    brisvale::adapters::TableReading reading;
+    // The poll cycle's one reading of the interface table, counted in the history (and published
+    // for the metrics endpoint) as --serve counts it, then handed to the records.
+    brisvale::cycle::ReadingCycle cycle;
     // When that reading was taken, on the clock that counts suspend; none before the first.
     std::optional<std::chrono::milliseconds> lastReadingAt;
     std::vector<TPageEntry> pages;

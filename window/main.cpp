@@ -1,6 +1,7 @@
 // The program entry: the command line, the application object, the main window, the message loop;
 // or, with --history or --adapters, the traffic history's tables or the interface table on
-// standard output and no window.
+// standard output and no window; or, with --serve, the poll cycle and the metrics endpoint
+// without a window.
 #include <cstdio>
 #include <memory>
 
@@ -13,11 +14,13 @@
 #include "CommandLine.h"
 #include "Console.h"
 #include "EndRequests.h"
+#include "Endpoint.h"
 #include "ErrorReport.h"
 #include "HistoryCommand.h"
 #include "Language.h"
 #include "MainFormUnit.h"
 #include "PlanCommand.h"
+#include "Serve.h"
 #include "Settings.h"
 #include "SingleInstance.h"
 #include "SleepWatch.h"
@@ -60,6 +63,8 @@ int main(int argc, char** argv)
         if (commandLine.plans)
             return cli::printPlans(commandLine.json, *settings, stdout, stderr);
     }
+    if (commandLine.serve)
+        return brisvale::cycle::serve(argc, argv, *commandLine.serve);
 
     // The window redraws a few small areas a second. Sent over the X connection they cost less
     // than through shared memory, where every redraw first waits for the server to be done with
@@ -76,8 +81,22 @@ int main(int argc, char** argv)
         return 0;
     // The window may be in the tray only; the program ends when the window is destroyed.
     application.setQuitOnLastWindowClosed(false);
+    // The window serves its figures for Prometheus too when the settings ask for it; an address
+    // it cannot listen on is said on standard error, and the window runs without.
+    brisvale::metrics::Board board;
+    std::unique_ptr<brisvale::metrics::Endpoint> endpoint;
+    if (const QString listen = settings->metricsListen(); !listen.isEmpty()) {
+        std::string why = "cannot serve metrics: [metrics] listen is not [ADDRESS:]PORT";
+        if (const auto address = brisvale::metrics::listenAddressOf(listen.toStdString()))
+            endpoint = brisvale::metrics::openEndpoint(*address, board,
+                                                       cli::programVersion().toStdString(), why);
+        if (!endpoint)
+            std::fprintf(stderr, "brisvale: %s\n", why.c_str());
+    }
     QPointer<TMainForm> MainForm = new TMainForm(
         nullptr, std::make_unique<brisvale::history::TrafficHistory>(options), std::move(settings));
+    if (endpoint)
+        MainForm->readingCycle().setBoard(&board);
     application.setWindowIcon(MainForm->windowIcon());
     auto* tray = new brisvale::window::TrayIcon(MainForm);
     QObject::connect(&instance, &brisvale::window::SingleInstance::showRequested, tray,
@@ -102,6 +121,7 @@ int main(int argc, char** argv)
     });
     MainForm->show();
     const int result = application.exec();
+    endpoint.reset();
     delete MainForm.data();
     return result;
 }

@@ -24,6 +24,7 @@ struct Case {
     bool json = false;
     bool adapters = false;
     std::optional<cli::Language> language = std::nullopt;
+    std::optional<std::string> serve = std::nullopt;
 };
 
 TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
@@ -75,6 +76,43 @@ TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
          "brisvale: Unknown language 'fr': use zh or en."},
         {{QStringLiteral("--language"), QStringLiteral("EN")}, 2, "", "Unknown language 'EN'"},
         {{QStringLiteral("--language")}, 2, "", "Missing value after '--language'."},
+        {{QStringLiteral("--serve"), QStringLiteral("9100")},
+         std::nullopt,
+         "",
+         "",
+         false,
+         false,
+         false,
+         std::nullopt,
+         "127.0.0.1:9100"},
+        {{QStringLiteral("--serve=localhost:9100")},
+         std::nullopt,
+         "",
+         "",
+         false,
+         false,
+         false,
+         std::nullopt,
+         "localhost:9100"},
+        {{QStringLiteral("--serve"), QStringLiteral("0.0.0.0:80")},
+         std::nullopt,
+         "",
+         "",
+         false,
+         false,
+         false,
+         std::nullopt,
+         "0.0.0.0:80"},
+        {{QStringLiteral("--serve"), QStringLiteral("70000")},
+         2,
+         "",
+         "--serve takes [ADDRESS:]PORT"},
+        {{QStringLiteral("--serve"), QStringLiteral("[::1]:9100")}, 2, "", "not '[::1]:9100'"},
+        {{QStringLiteral("--serve")}, 2, "", "Missing value after '--serve'."},
+        {{QStringLiteral("--serve"), QStringLiteral("9100"), QStringLiteral("--history")},
+         2,
+         "",
+         "go one at a time"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.arguments.join(QLatin1Char(' ')).toStdString());
@@ -90,6 +128,7 @@ TEST(CommandLineTest, EndsAtOnceForHelpVersionAndMistakes)
         EXPECT_EQ(commandLine.json, test.json);
         EXPECT_EQ(commandLine.adapters, test.adapters);
         EXPECT_EQ(commandLine.language, test.language);
+        EXPECT_EQ(commandLine.serve, test.serve);
         EXPECT_TRUE(out.contains(QString::fromUtf8(test.out))) << out.toStdString();
         EXPECT_TRUE(err.contains(QString::fromUtf8(test.err))) << err.toStdString();
         EXPECT_EQ(out.isEmpty(), test.status != 0) << "only help and version write to the output";

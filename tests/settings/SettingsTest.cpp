@@ -215,6 +215,38 @@ TEST_F(SettingsFile, ValuesWrittenByHand)
     }
 }
 
+// The metrics' listen address is read as written, trimmed; off (empty) without one. A change of
+// another setting keeps it in the file.
+TEST_F(SettingsFile, MetricsListenIsReadFromTheMetricsSection)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QString listen;
+    };
+    const Case cases[] = {
+        {"address and port", "[metrics]\nlisten=127.0.0.1:9737\n",
+         QStringLiteral("127.0.0.1:9737")},
+        {"port alone, spaces", "[metrics]\nlisten = 9737 \n", QStringLiteral("9737")},
+        {"empty", "[metrics]\nlisten=\n", QString()},
+        {"another section", "[view]\nlisten=9737\n", QString()},
+        {"none", "", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        writeFile(c.text, name);
+        Settings settings(path(name));
+        EXPECT_EQ(settings.metricsListen(), c.listen);
+        EXPECT_FALSE(settings.complained());
+    }
+    writeFile("[metrics]\nlisten=9737\n");
+    Settings settings(path());
+    settings.setHardwareOnly(true);
+    EXPECT_TRUE(readFile().contains("[metrics]\nlisten=9737\n")) << readFile().toStdString();
+    EXPECT_EQ(Settings(path()).metricsListen(), QStringLiteral("9737"));
+}
+
 // A path that cannot be read (a folder stands there) or written (a file stands where its folder
 // would be): the defaults stay in force, a change holds for the run, one line says so, and the
 // program goes on. Neither depends on permissions, so both hold as root too.
