@@ -1,5 +1,9 @@
 #include "ReadingCycle.h"
 
+#include <algorithm>
+
+#include "LocalDay.h"
+
 namespace brisvale::cycle {
 
 bool ReadingCycle::step(bool hardwareOnly)
@@ -25,10 +29,45 @@ void ReadingCycle::setBoard(metrics::Board* board)
         publish();
 }
 
+void ReadingCycle::setPlans(const std::vector<history::DataPlan>* plans)
+{
+    plans_ = plans;
+    cyclesToPlans_ = 0;
+    if (usable_)
+        publish();
+}
+
+void ReadingCycle::readPlans()
+{
+    constexpr int CyclesBetweenReads = 30;
+    if (--cyclesToPlans_ > 0)
+        return;
+    cyclesToPlans_ = CyclesBetweenReads;
+    planFigures_.clear();
+    if (plans_ == nullptr || plans_->empty() || history_ == nullptr)
+        return;
+    const std::optional<int> today = history::dayNumberOf(history_->today());
+    if (!today)
+        return;
+    const std::vector<history::AdapterTables> tables = history_->allTables();
+    for (const history::DataPlan& plan : *plans_) {
+        const auto table = std::find_if(tables.begin(), tables.end(),
+                                        [&](const auto& t) { return t.adapter == plan.adapter; });
+        const std::vector<history::PeriodRow> none;
+        const history::PlanUse use =
+            history::planUse(plan, table != tables.end() ? table->days : none, *today);
+        planFigures_.push_back({plan.adapter.name, plan.adapter.mac, use.used, plan.limit});
+    }
+}
+
 void ReadingCycle::publish()
 {
-    if (board_ != nullptr)
-        board_->publish(metrics::figuresOf(reading_, history_));
+    if (board_ == nullptr)
+        return;
+    readPlans();
+    metrics::Figures figures = metrics::figuresOf(reading_, history_);
+    figures.plans = planFigures_;
+    board_->publish(std::move(figures));
 }
 
 }  // namespace brisvale::cycle

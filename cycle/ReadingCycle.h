@@ -3,6 +3,9 @@
 // cycle, handed to the traffic history and, when there is one, to the metrics board. The window
 // and `--serve` run the same cycle: whatever shows the figures, the history counts them alike.
 
+#include <vector>
+
+#include "DataPlan.h"
 #include "Figures.h"
 #include "TableReading.h"
 #include "TrafficHistory.h"
@@ -28,8 +31,14 @@ public:
     // last usable one's, if any.
     void setBoard(metrics::Board* board);
 
+    // The data plans whose cycles the board shows, which must outlive the cycle (none: no plan).
+    // Their use is read from the history's days every half minute of cycles, and at once after
+    // this call.
+    void setPlans(const std::vector<history::DataPlan>* plans);
+
 private:
     void publish();
+    void readPlans();
 
     history::TrafficHistory* history_;
     metrics::Board* board_ = nullptr;
@@ -37,6 +46,9 @@ private:
     // anew at thousands of interfaces.
     adapters::TableReading reading_;
     bool usable_ = false;
+    const std::vector<history::DataPlan>* plans_ = nullptr;
+    std::vector<metrics::PlanFigures> planFigures_;
+    int cyclesToPlans_ = 0;
 };
 
 }  // namespace brisvale::cycle

@@ -4,6 +4,9 @@
 #include <memory>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QTimer>
 
 #include "CommandLine.h"
@@ -35,12 +38,30 @@ int serve(int& argc, char** argv, const std::string& address)
     }
     // The view's choice of hardware adapters only holds here as in the window: the history
     // counts the same interfaces whichever of the two runs.
-    const settings::Settings settings(settings::defaultPath());
+    settings::Settings settings(settings::defaultPath());
     history::TrafficHistory history{history::HistoryOptions{}};
     if (!history.message().empty())
         std::fprintf(stderr, "brisvale: %s\n", history.message().c_str());
     ReadingCycle cycle(&history);
     cycle.setBoard(&board);
+    // The data plans' cycles, followed when another program changes them (brisvale --plan).
+    cycle.setPlans(&settings.plans());
+    QFileSystemWatcher settingsWatch;
+    const QFileInfo settingsFile(settings.path());
+    const auto watch = [&] {
+        if (settingsFile.exists() && settingsWatch.files().isEmpty())
+            settingsWatch.addPath(settingsFile.absoluteFilePath());
+        if (settingsFile.absoluteDir().exists() && settingsWatch.directories().isEmpty())
+            settingsWatch.addPath(settingsFile.absolutePath());
+    };
+    watch();
+    const auto changed = [&] {
+        watch();
+        settings.reload();
+        cycle.setPlans(&settings.plans());
+    };
+    QObject::connect(&settingsWatch, &QFileSystemWatcher::fileChanged, changed);
+    QObject::connect(&settingsWatch, &QFileSystemWatcher::directoryChanged, changed);
     // The first cycle at once: from the line on, a scrape has figures.
     cycle.step(settings.hardwareOnly());
     std::printf("Brisvale %s serves metrics at http://%s/metrics\n", version.c_str(),

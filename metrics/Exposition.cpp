@@ -86,6 +86,22 @@ std::vector<MetricFamily> familiesOf(const Figures& figures, const std::string& 
             metric(labels, MetricType::Gauge, static_cast<double>(adapter.month.tx)));
     }
 
+    MetricFamily planUsed{"brisvale_plan_used_bytes",
+                          "Bytes the adapter's data plan counted in its billing cycle so far.",
+                          MetricType::Gauge,
+                          {}};
+    MetricFamily planLimit{"brisvale_plan_limit_bytes",
+                           "The limit of the adapter's data plan per billing cycle, in bytes.",
+                           MetricType::Gauge,
+                           {}};
+    for (const PlanFigures& plan : figures.plans) {
+        const std::vector<ClientMetric::Label> labels{{"adapter", plan.name}, {"mac", plan.mac}};
+        planUsed.metric.push_back(
+            metric(labels, MetricType::Gauge, static_cast<double>(plan.used)));
+        planLimit.metric.push_back(
+            metric(labels, MetricType::Gauge, static_cast<double>(plan.limit)));
+    }
+
     MetricFamily build{"brisvale_build_info",
                        "The program's version, as a label; the value is always 1.",
                        MetricType::Gauge,
@@ -96,8 +112,9 @@ std::vector<MetricFamily> familiesOf(const Figures& figures, const std::string& 
                           {metric({}, MetricType::Gauge, figures.historyWritable ? 1 : 0)}};
 
     std::vector<MetricFamily> families;
-    for (MetricFamily* family : {&received, &sent, &up, &speed, &adapterReceived, &adapterSent,
-                                 &monthReceived, &monthSent, &build, &writable})
+    for (MetricFamily* family :
+         {&received, &sent, &up, &speed, &adapterReceived, &adapterSent, &monthReceived, &monthSent,
+          &planUsed, &planLimit, &build, &writable})
         if (!family->metric.empty())
             families.push_back(std::move(*family));
     return families;

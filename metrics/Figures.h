@@ -39,9 +39,19 @@ struct AdapterFigures {
     bool operator==(const AdapterFigures&) const = default;
 };
 
+// A data plan's cycle as far as it has gone.
+struct PlanFigures {
+    std::string name;  // the plan's adapter
+    std::string mac;
+    std::uint64_t used = 0;  // bytes in the cycle so far
+    std::uint64_t limit = 0;
+    bool operator==(const PlanFigures&) const = default;
+};
+
 struct Figures {
     std::vector<InterfaceFigures> interfaces;
     std::vector<AdapterFigures> adapters;
+    std::vector<PlanFigures> plans;
     bool historyWritable = false;
 };
 

@@ -237,6 +237,10 @@
         <source>今日 下载 %1 · 上传 %2</source>
         <translation>Today: download %1 · upload %2</translation>
     </message>
+    <message>
+        <source>套餐 已用 %1 / %2 (%3 %)</source>
+        <translation>Plan: %1 of %2 used (%3 %)</translation>
+    </message>
 </context>
 <context>
     <name>brisvale::window::TrafficGraph</name>

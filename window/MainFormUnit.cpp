@@ -469,6 +469,7 @@ void TMainForm::watchSettings()
     if (SettingsStore == nullptr)
         return;
     tsHistory->SetPlans(&SettingsStore->plans());
+    cycle.setPlans(&SettingsStore->plans());
     planWarnings = std::make_unique<brisvale::window::PlanWarnings>(*SettingsStore);
     settingsWatch = new QFileSystemWatcher(this);
     const QFileInfo file(SettingsStore->path());
@@ -484,6 +485,7 @@ void TMainForm::watchSettings()
         watch();
         SettingsStore->reload();
         tsHistory->SetPlans(&SettingsStore->plans());
+        cycle.setPlans(&SettingsStore->plans());
     });
     connect(settingsWatch, &QFileSystemWatcher::fileChanged, this, changed);
     connect(settingsWatch, &QFileSystemWatcher::directoryChanged, this, changed);

@@ -15,6 +15,7 @@
 #include "Components.h"
 #include "DisplayText.h"
 #include "ErrorReport.h"
+#include "LocalDay.h"
 #include "TrafficHistory.h"
 
 namespace brisvale::window {
@@ -110,6 +111,13 @@ QString trayTipText(const std::optional<TrayTip>& tip)
         text +=
             QLatin1Char('\n') + QCoreApplication::translate("TrayIcon", "今日 下载 %1 · 上传 %2")
                                     .arg(bytes(*tip->todayIn), bytes(*tip->todayOut));
+    if (tip->planUsed && tip->planLimit != 0)
+        text += QLatin1Char('\n') +
+                QCoreApplication::translate("TrayIcon", "套餐 已用 %1 / %2 (%3 %)")
+                    .arg(bytes(*tip->planUsed), bytes(tip->planLimit),
+                         QString::number(100.0 * static_cast<double>(*tip->planUsed) /
+                                             static_cast<double>(tip->planLimit),
+                                         'f', 1));
     // The description is the system's text: shown as written, never taken for markup.
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
 }
@@ -276,7 +284,8 @@ std::optional<TrayTip> TrayIcon::currentTip() const
     const TTraffic* record = form_ ? form_->CurrentTraffic : nullptr;
     if (record == nullptr)
         return std::nullopt;
-    TrayTip tip{SystemText(record->Description), record->InPerSec, record->OutPerSec, {}, {}};
+    TrayTip tip{
+        SystemText(record->Description), record->InPerSec, record->OutPerSec, {}, {}, {}, 0};
     if (form_->History) {
         if (const auto tables = form_->History->tablesFor(record->InterfaceIndex)) {
             const std::string today = form_->History->today();
@@ -285,6 +294,13 @@ std::optional<TrayTip> TrayIcon::currentTip() const
                     tip.todayIn = day.bytes.rx;
                     tip.todayOut = day.bytes.tx;
                 }
+            const std::optional<int> day = history::dayNumberOf(today);
+            if (form_->SettingsStore != nullptr && day)
+                for (const history::DataPlan& plan : form_->SettingsStore->plans())
+                    if (plan.adapter == tables->adapter) {
+                        tip.planUsed = history::planUse(plan, tables->days, *day).used;
+                        tip.planLimit = plan.limit;
+                    }
         }
     }
     return tip;

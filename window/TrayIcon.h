@@ -59,6 +59,9 @@ struct TrayTip {
     std::uint64_t outPerSecond = 0;
     std::optional<std::uint64_t> todayIn;
     std::optional<std::uint64_t> todayOut;
+    // The adapter's data plan, when it has one: the cycle's use and the limit.
+    std::optional<std::uint64_t> planUsed;
+    std::uint64_t planLimit = 0;
     bool operator==(const TrayTip&) const = default;
 };
 QString trayTipText(const std::optional<TrayTip>& tip);

@@ -183,3 +183,30 @@ TEST(ListenAddress, PortAloneIsTheLoopbackAddress)
 }
 
 }  // namespace
+
+namespace brisvale::metrics {
+namespace {
+
+// A data plan's cycle use and limit, as two gauges by the plan's adapter; none without plans.
+TEST(Exposition, DataPlansAsGauges)
+{
+    Figures figures;
+    EXPECT_EQ(expositionText(figures, "2.4").find("brisvale_plan_"), std::string::npos);
+    figures.plans = {{"eth0", "02-0A-BC-3D-EF-01", 858'993'459, 1'073'741'824},
+                     {"wlan \"0\"", "", 0, 1}};
+    const std::string text = expositionText(figures, "2.4");
+    EXPECT_NE(text.find("# TYPE brisvale_plan_used_bytes gauge\n"
+                        "brisvale_plan_used_bytes{adapter=\"eth0\",mac=\"02-0A-BC-3D-EF-01\"} "
+                        "858993459\n"
+                        "brisvale_plan_used_bytes{adapter=\"wlan \\\"0\\\"\",mac=\"\"} 0\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("# TYPE brisvale_plan_limit_bytes gauge\n"
+                        "brisvale_plan_limit_bytes{adapter=\"eth0\",mac=\"02-0A-BC-3D-EF-01\"} "
+                        "1073741824\n"),
+              std::string::npos)
+        << text;
+}
+
+}  // namespace
+}  // namespace brisvale::metrics

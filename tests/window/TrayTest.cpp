@@ -46,12 +46,19 @@ TEST(TrayClickRule, HidesOnlyTheActiveWindow)
 // The description is the system's text: markup in it shows as written.
 TEST(TrayTipText, DescriptionFiguresAndToday)
 {
-    window::TrayTip tip{QStringLiteral("eth0"), 2048, 512, 10 << 20, 3 << 20};
+    window::TrayTip tip{QStringLiteral("eth0"), 2048, 512, 10 << 20, 3 << 20, {}, 0};
     const QString text = window::trayTipText(tip);
     EXPECT_EQ(text, QStringLiteral("eth0\n") +
                         zh("下载 %1/秒 · 上传 %2/秒").arg(bytes(2048), bytes(512)) +
                         QStringLiteral("\n") +
                         zh("今日 下载 %1 · 上传 %2").arg(bytes(10 << 20), bytes(3 << 20)));
+    // With a data plan, its cycle's use.
+    tip.planUsed = 800;
+    tip.planLimit = 1000;
+    EXPECT_EQ(window::trayTipText(tip),
+              text + QStringLiteral("\n") +
+                  zh("套餐 已用 %1 / %2 (80.0 %)").arg(bytes(800), bytes(1000)));
+    tip.planUsed.reset();
     tip.todayIn.reset();
     tip.todayOut.reset();
     EXPECT_EQ(window::trayTipText(tip).count(QLatin1Char('\n')), 1);
