@@ -11,6 +11,7 @@
 
 #include "TrafficHistory.h"
 
+#include <cstdint>
 #include <set>
 
 #include "FieldText.h"
@@ -387,7 +388,11 @@ void TrafficHistory::feed(std::span<const MIB_IFROW> rows, std::span<const TIfCo
                 reading.in = wide[i].InOctets;
                 reading.out = wide[i].OutOctets;
                 reading.wide = true;
-                reading.speed = wide[i].ReceiveLinkSpeed;
+                reading.permanentAddress = std::span<const UCHAR>(wide[i].PermanentAddress,
+                                                                  wide[i].PermanentAddressLength);
+                // All ones: the system does not know the speed.
+                reading.speed =
+                    wide[i].ReceiveLinkSpeed == UINT64_MAX ? 0 : wide[i].ReceiveLinkSpeed;
             }
             readings.push_back(reading);
         }

@@ -241,3 +241,8 @@ std::string FormatBitRate(std::uint64_t rate, const TFormatSettings& settings)
 {
     return formatQuantity(rate, unitFor(rate, RateUnits, 1000), settings);
 }
+
+std::string FormatLinkSpeed(std::uint64_t speed, const TFormatSettings& settings)
+{
+    return LinkSpeedKnown(speed) ? FormatBitRate(speed, settings) : UnknownSpeedText;
+}

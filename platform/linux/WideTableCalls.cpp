@@ -169,3 +169,9 @@ DWORD GetIfTableCounters(const MIB_IFROW* Rows, ULONG Count, TIfCounters* Counte
     return brisvale::platform::guardedCall(
         [&] { return brisvale::platform::tableCounters(Rows, Count, Counters); });
 }
+
+// Linux has no filter layers of their own in the link table: every link is an interface.
+bool IfTableListsFilterInterfaces() noexcept
+{
+    return false;
+}
