@@ -214,9 +214,15 @@ struct TrafficHistory::State {
             if (mode != Mode::Writer)
                 continue;
             std::string storedDescription;
-            adapter->file.id = store->idOf(adapter->key, &storedDescription);
+            std::string storedMac;
+            adapter->file.id = store->idOf(*adapter, &storedDescription, &storedMac);
             adapter->file.descriptionUnsaved =
                 adapter->file.id != 0 && storedDescription != adapter->description;
+            // The row's address follows the adapter's, and its permanent address is written
+            // where the system gives one (a row of an older program has none).
+            adapter->file.addressUnsaved =
+                adapter->file.id != 0 &&
+                (storedMac != adapter->key.mac || !adapter->permanentMac.empty());
         }
         if (mode == Mode::Writer && now - lastBatch >= options.batchInterval)
             flush();
@@ -461,8 +467,9 @@ std::optional<AdapterTables> TrafficHistory::tablesFor(DWORD interfaceIndex) con
         if (adapter == nullptr)
             return std::nullopt;
         state_->store->beginRead();
-        const std::int64_t id =
-            adapter->file.id != 0 ? adapter->file.id : state_->store->idOf(adapter->key);
+        const std::int64_t id = adapter->file.id != 0
+                                    ? adapter->file.id
+                                    : state_->store->idOf(*adapter, nullptr, nullptr);
         AdapterTables result;
         const bool whole = state_->tables(id, adapter->key, adapter->description, adapter,
                                           state_->today(), result);
