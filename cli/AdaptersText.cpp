@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "Console.h"
 #include "FieldText.h"
 #include "IPHelper.h"
 #include "InterfaceKind.h"
@@ -115,7 +116,7 @@ int printAdapters(bool json, std::FILE* out, std::FILE* err)
 {
     TMIBIf2Array rows;
     if (!GetIfTable2Array(rows)) {
-        std::fprintf(err, "brisvale: the interface table cannot be read.\n");
+        writeText("brisvale: the interface table cannot be read.\n", err);
         return 1;
     }
     // The interfaces as the window shows them: the adapters, not the filter layers on them.

@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "Console.h"
 
 namespace brisvale::cli {
 
@@ -130,12 +133,12 @@ std::string terminalSafe(std::string_view utf8)
 bool writeOut(std::string_view text, std::FILE* out, std::FILE* err, const char* what)
 {
     errno = 0;
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    if (written && std::fflush(out) == 0 && !std::ferror(out))
+    if (writeText(text, out))
         return true;
     const int error = errno;
-    std::fprintf(err, "brisvale: cannot write %s%s%s\n", what, error != 0 ? ": " : "",
-                 error != 0 ? std::strerror(error) : "");
+    writeText(std::string("brisvale: cannot write ") + what + (error != 0 ? ": " : "") +
+                  (error != 0 ? std::strerror(error) : "") + "\n",
+              err);
     return false;
 }
 
