@@ -6,6 +6,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "FieldText.h"
@@ -22,7 +23,8 @@ std::string utf8OfCodePage(std::string_view bytes, unsigned codePage)
 {
     const std::string name = codePage == 65001 ? "UTF-8" : "CP" + std::to_string(codePage);
     iconv_t converter = iconv_open("UTF-8", name.c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1))
+    // iconv_open answers (iconv_t)-1 for a code page it does not know.
+    if (reinterpret_cast<std::intptr_t>(converter) == -1)
         return {};
     std::string out;
     char* in = const_cast<char*>(bytes.data());  // iconv's signature; it only reads
