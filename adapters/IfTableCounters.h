@@ -18,6 +18,10 @@ struct TIfCounters {
     bool HardwareInterface = false;
     // A filter driver's interface stacked on another (Windows only; false elsewhere).
     bool FilterInterface = false;
+    // The address the hardware was made with, where the system gives one (it stays when the
+    // interface's address is changed, or made up anew per network); length 0 where it gives none.
+    UCHAR PermanentAddress[MAXLEN_PHYSADDR] = {};
+    ULONG PermanentAddressLength = 0;
 };
 
 // Writes Counters[i] for the interface of Rows[i], for i below Count, and answers NO_ERROR. The
@@ -32,3 +36,7 @@ struct TIfCounters {
 // - ERROR_INVALID_PARAMETER: rows or counters missing for a count above 0.
 // Never throws.
 DWORD GetIfTableCounters(const MIB_IFROW* Rows, ULONG Count, TIfCounters* Counters) noexcept;
+
+// Whether the platform's interface table lists filter drivers' interfaces beside the adapters
+// (Windows does): a table without its counters then cannot tell the adapters apart. Never throws.
+bool IfTableListsFilterInterfaces() noexcept;

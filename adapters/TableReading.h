@@ -23,9 +23,11 @@ public:
 
     // Takes a snapshot of the interface table (GetIfTableArray) and the 64-bit counters of its
     // rows from the same reading of the system (GetIfTableCounters); true when the snapshot was
-    // taken. False leaves the last reading as it was: a table that cannot be read, has no rows or
-    // grew between the calls tells nothing about any interface. The rows' storage is kept from
-    // reading to reading, so that a steady cycle allocates nothing of size.
+    // taken. Only adapters stay: the rows of filter layers, which the counters tell, go. False:
+    // a table that cannot be read, has no rows or grew between the calls tells nothing about
+    // any interface, nor does one without counters where the table lists filter layers
+    // (Windows) that only they tell from adapters. The rows' storage is kept from reading to
+    // reading, so that a steady cycle allocates nothing of size.
     bool read();
 
     // Keeps only the rows of interfaces with hardware behind them, with their counters, in their
@@ -43,6 +45,8 @@ public:
     std::uint64_t linkSpeed(std::size_t position) const;
 
 private:
+    void keepAdapters();
+
     TMIBIfArray rows_;
     std::vector<TIfCounters> wide_;
 };

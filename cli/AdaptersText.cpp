@@ -4,8 +4,10 @@
 #include <array>
 #include <vector>
 
+#include "Console.h"
 #include "FieldText.h"
 #include "IPHelper.h"
+#include "InterfaceKind.h"
 #include "Text.h"
 #include "TrafficUnit.h"
 
@@ -41,6 +43,12 @@ std::string operStatusText(IF_OPER_STATUS status)
     }
 }
 
+// Bits per second as a plain number; null where the system does not know the speed.
+std::string speedJson(ULONG64 speed)
+{
+    return LinkSpeedKnown(speed) ? std::to_string(speed) : "null";
+}
+
 }  // namespace
 
 std::string adaptersText(const TMIBIf2Array& rows, const TFormatSettings& settings)
@@ -56,7 +64,7 @@ std::string adaptersText(const TMIBIf2Array& rows, const TFormatSettings& settin
         const std::string address = hardwareAddressOf(row);
         lines.push_back(
             {std::to_string(row.InterfaceIndex), terminalSafe(adapters::utf8Of(row.Alias)),
-             operStatusText(row.OperStatus), FormatBitRate(row.ReceiveLinkSpeed, settings),
+             operStatusText(row.OperStatus), FormatLinkSpeed(row.ReceiveLinkSpeed, settings),
              FormatBytes(row.InOctets, settings), FormatBytes(row.OutOctets, settings),
              address.empty() ? "-" : address, terminalSafe(adapters::utf8Of(row.Description))});
     }
@@ -95,8 +103,8 @@ std::string adaptersJson(const TMIBIf2Array& rows)
                ", \"description\": " + jsonString(adapters::utf8Of(row.Description)) +
                ", \"mac\": " + jsonString(hardwareAddressOf(row)) +
                ", \"status\": " + jsonString(operStatusText(row.OperStatus)) +
-               ", \"speed_bps\": " + std::to_string(row.ReceiveLinkSpeed) +
-               ", \"transmit_speed_bps\": " + std::to_string(row.TransmitLinkSpeed) +
+               ", \"speed_bps\": " + speedJson(row.ReceiveLinkSpeed) +
+               ", \"transmit_speed_bps\": " + speedJson(row.TransmitLinkSpeed) +
                ", \"rx_bytes\": " + std::to_string(row.InOctets) +
                ", \"tx_bytes\": " + std::to_string(row.OutOctets) + "}";
     }
@@ -108,9 +116,12 @@ int printAdapters(bool json, std::FILE* out, std::FILE* err)
 {
     TMIBIf2Array rows;
     if (!GetIfTable2Array(rows)) {
-        std::fprintf(err, "brisvale: the interface table cannot be read.\n");
+        writeText("brisvale: the interface table cannot be read.\n", err);
         return 1;
     }
+    // The interfaces as the window shows them: the adapters, not the filter layers on them.
+    std::erase_if(rows,
+                  [](const MIB_IF_ROW2& row) { return !adapters::interfaceKindOf(row).adapter; });
     return writeOut(json ? adaptersJson(rows) : adaptersText(rows), out, err, "the interfaces") ? 0
                                                                                                 : 1;
 }

@@ -1,6 +1,11 @@
 #include "Console.h"
 
+#include <io.h>
+
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <string>
 
 #include <windows.h>
 
@@ -16,7 +21,55 @@ bool given(DWORD which)
            GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
+// The console behind the stream, or null when it goes to a file or a pipe.
+HANDLE consoleOf(std::FILE* stream)
+{
+    const int descriptor = _fileno(stream);
+    if (descriptor < 0)
+        return nullptr;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode) == 0)
+        return nullptr;
+    return handle;
+}
+
+bool writeToConsole(HANDLE console, std::string_view utf8)
+{
+    if (utf8.empty())
+        return true;
+    if (utf8.size() > INT_MAX)
+        return false;
+    const int size = static_cast<int>(utf8.size());
+    const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    if (units <= 0)
+        return false;
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), units);
+    // A console takes a bounded amount per call.
+    constexpr DWORD Chunk = 8192;
+    for (std::size_t at = 0; at < wide.size();) {
+        const auto count = static_cast<DWORD>(std::min<std::size_t>(Chunk, wide.size() - at));
+        DWORD written = 0;
+        if (WriteConsoleW(console, wide.data() + at, count, &written, nullptr) == 0 || written == 0)
+            return false;
+        at += written;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool writeText(std::string_view utf8, std::FILE* stream)
+{
+    if (HANDLE console = consoleOf(stream)) {
+        // What the stream holds goes first, so that the order stays.
+        std::fflush(stream);
+        return writeToConsole(console, utf8);
+    }
+    return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size() &&
+           std::fflush(stream) == 0 && !std::ferror(stream);
+}
 
 void useStartingConsole()
 {

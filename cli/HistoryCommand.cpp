@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Console.h"
 #include "HistoryText.h"
 #include "Text.h"
 #include "TrafficHistory.h"
@@ -15,7 +16,7 @@ int printHistory(HistoryFormat format, std::FILE* out, std::FILE* err)
     const history::TrafficHistory history(options);
     const auto tables = history.allTables(format == HistoryFormat::Csv);
     if (history.readable() && history.readFailed()) {
-        std::fprintf(err, "brisvale: %s\n", terminalSafe(history.message()).c_str());
+        writeText("brisvale: " + terminalSafe(history.message()) + "\n", err);
         return 1;
     }
     std::string text;

@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "Console.h"
 
 namespace brisvale::cli {
 
@@ -51,13 +54,31 @@ void appendEscape(std::string& out, unsigned char byte)
 
 }  // namespace
 
-// Terminal columns of UTF-8 text: the CJK captions take two each.
+// Terminal columns of UTF-8 text: East Asian wide characters (the CJK captions, Hangul, full-width
+// forms) take two each, every other character one (a dash, an accented letter).
 std::size_t columns(std::string_view text)
 {
     std::size_t width = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80)
-            width += c >= 0xE0 ? 2 : 1;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : utf8Sequence(text, i);
+        if (length < 3) {
+            width += 1;
+            i += length == 0 ? 1 : length;
+            continue;
+        }
+        char32_t point = lead & (length == 3 ? 0x0F : 0x07);
+        for (std::size_t k = 1; k < length; ++k)
+            point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        const bool wide =
+            (point >= 0x1100 && point <= 0x115F) || (point >= 0x2E80 && point <= 0xA4CF) ||
+            (point >= 0xAC00 && point <= 0xD7A3) || (point >= 0xF900 && point <= 0xFAFF) ||
+            (point >= 0xFE30 && point <= 0xFE4F) || (point >= 0xFF00 && point <= 0xFF60) ||
+            (point >= 0xFFE0 && point <= 0xFFE6) || (point >= 0x1F300 && point <= 0x1F64F) ||
+            (point >= 0x20000 && point <= 0x3FFFD);
+        width += wide ? 2 : 1;
+        i += length;
+    }
     return width;
 }
 
@@ -112,12 +133,12 @@ std::string terminalSafe(std::string_view utf8)
 bool writeOut(std::string_view text, std::FILE* out, std::FILE* err, const char* what)
 {
     errno = 0;
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    if (written && std::fflush(out) == 0 && !std::ferror(out))
+    if (writeText(text, out))
         return true;
     const int error = errno;
-    std::fprintf(err, "brisvale: cannot write %s%s%s\n", what, error != 0 ? ": " : "",
-                 error != 0 ? std::strerror(error) : "");
+    writeText(std::string("brisvale: cannot write ") + what + (error != 0 ? ": " : "") +
+                  (error != 0 ? std::strerror(error) : "") + "\n",
+              err);
     return false;
 }
 

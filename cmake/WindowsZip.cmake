@@ -1,7 +1,8 @@
 # The portable zip for Windows, brisvale-<version>-win64.zip (cpack in the build folder, or the
-# `package` target): brisvale.exe with the Qt DLLs and plugins it loads (the Windows platform,
-# the Windows Vista style) and the three DLLs of MinGW-w64's shared run-time, all in one folder,
-# so that it runs unpacked anywhere with nothing else installed.
+# `package` target): brisvale.exe and its console twin brisvale-cli.exe with the Qt DLLs and
+# plugins they load (the Windows platform, the Windows Vista style) and the three DLLs of
+# MinGW-w64's shared run-time, all in one folder, so that it runs unpacked anywhere with nothing
+# else installed; and the LICENSES folder.
 # Qt for MinGW-w64's folder, as the toolchain file found it.
 set(_brisvale_qt_prefix "${BRISVALE_QT_MINGW}")
 set(_brisvale_qt_bin "${_brisvale_qt_prefix}/bin")
@@ -28,7 +29,7 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
 endforeach()
 add_custom_target(brisvale_runtime_dlls ALL DEPENDS ${_brisvale_runtime})
 
-install(TARGETS brisvale RUNTIME DESTINATION .)
+install(TARGETS brisvale brisvale-cli RUNTIME DESTINATION .)
 install(FILES
   "${_brisvale_qt_bin}/Qt6Core.dll" "${_brisvale_qt_bin}/Qt6Gui.dll" "${_brisvale_qt_bin}/Qt6Widgets.dll"
   ${_brisvale_runtime}
@@ -36,6 +37,8 @@ install(FILES
 # Qt looks for its plugins in these folders beside the program.
 install(FILES "${_brisvale_qt_prefix}/plugins/platforms/qwindows.dll" DESTINATION platforms)
 install(FILES "${_brisvale_qt_prefix}/plugins/styles/qwindowsvistastyle.dll" DESTINATION styles)
+
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsLicenses.cmake)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME brisvale)

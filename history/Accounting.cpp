@@ -92,18 +92,39 @@ void Accounting::restore(std::span<const InterfaceReading> saved)
         restored_[reading.index] = reading;
 }
 
+// An adapter is its name and permanent address where the system gives one, so that an address
+// made up anew (per network, or daily) goes on in the same history; else its name and address.
 Adapter& Accounting::adapterFor(const CounterReading& reading)
 {
     AdapterKey key = keyOf(reading);
+    std::string permanent = addressText(reading.permanentAddress);
+    const std::string permanentKey = key.name + '\n' + permanent;
+    if (!permanent.empty()) {
+        if (auto known = byPermanent_.find(permanentKey); known != byPermanent_.end()) {
+            Adapter& adapter = *known->second;
+            if (adapter.key.mac != key.mac) {
+                // The same hardware under another address: the address shown follows it.
+                if (auto held = byKey_.find(keyText(adapter.key));
+                    held != byKey_.end() && held->second == &adapter)
+                    byKey_.erase(held);
+                adapter.key.mac = std::move(key.mac);
+                byKey_.try_emplace(keyText(adapter.key), &adapter);
+                adapter.file.addressUnsaved = adapter.file.id != 0;
+            }
+            return adapter;
+        }
+    }
     const std::string text = keyText(key);
     if (auto known = byKey_.find(text); known != byKey_.end())
         return *known->second;
     adapters_.push_back(std::make_unique<Adapter>());
     Adapter& adapter = *adapters_.back();
     adapter.key = std::move(key);
-    adapter.permanentMac = addressText(reading.permanentAddress);
+    adapter.permanentMac = std::move(permanent);
     adapter.description = std::string(reading.description);
     byKey_.emplace(text, &adapter);
+    if (!adapter.permanentMac.empty())
+        byPermanent_.emplace(permanentKey, &adapter);
     new_.push_back(&adapter);
     return adapter;
 }
@@ -193,7 +214,11 @@ void Accounting::forgetIdle()
         return;
     for (const auto& adapter : adapters_)
         if (idle(adapter)) {
-            byKey_.erase(keyText(adapter->key));
+            if (auto held = byKey_.find(keyText(adapter->key));
+                held != byKey_.end() && held->second == adapter.get())
+                byKey_.erase(held);
+            if (!adapter->permanentMac.empty())
+                byPermanent_.erase(adapter->key.name + '\n' + adapter->permanentMac);
             std::erase(new_, adapter.get());
         }
     std::erase_if(adapters_, idle);
@@ -241,6 +266,7 @@ void Accounting::written()
     for (const auto& adapter : adapters_) {
         adapter->pending.clear();
         adapter->file.descriptionUnsaved = false;
+        adapter->file.addressUnsaved = false;
     }
     readingsUnsaved_ = false;
     forgetIdle();
@@ -257,6 +283,7 @@ void Accounting::clear()
 {
     adapters_.clear();
     byKey_.clear();
+    byPermanent_.clear();
     interfaces_.clear();
     restored_.clear();
     new_.clear();

@@ -97,6 +97,8 @@ struct DayAmount {
 struct FileRow {
     std::int64_t id = 0;  // the adapter's row in the file; 0 until looked up or written
     bool descriptionUnsaved = false;
+    // The adapter's address changed under the same permanent one: the row's mac is to follow.
+    bool addressUnsaved = false;
     int lastDay = 0;  // the day of the last day row written, and that row
     std::int64_t lastDayRowid = 0;
 };
@@ -114,7 +116,10 @@ struct Adapter {
     // Something of it is still to be written: amounts, or a description to a row on file. An
     // adapter with neither is not written, so a row that another program deleted stays deleted
     // until traffic comes for it.
-    bool unsaved() const { return file.descriptionUnsaved || !pending.empty(); }
+    bool unsaved() const
+    {
+        return file.descriptionUnsaved || file.addressUnsaved || !pending.empty();
+    }
 };
 
 // The adapter key of a reading: its name as UTF-8 and its address as text.
@@ -174,6 +179,8 @@ private:
 
     std::vector<std::unique_ptr<Adapter>> adapters_;
     std::unordered_map<std::string, Adapter*> byKey_;
+    // The adapters with a permanent address, by their name and that address.
+    std::unordered_map<std::string, Adapter*> byPermanent_;
     std::unordered_map<DWORD, Interface> interfaces_;
     std::unordered_map<DWORD, InterfaceReading> restored_;
     std::vector<Adapter*> new_;

@@ -207,11 +207,13 @@ struct HistoryStore::Statements {
     Db db;
     Stmt insertAdapter;
     Stmt updateAdapter;
+    Stmt updateAddress;
     Stmt upsertDay;
     Stmt addToDay;
     Stmt clearReadings;
     Stmt saveReadings;
     Stmt selectAdapter;
+    Stmt selectByPermanent;
     Stmt selectDays;
     Stmt selectMonths;
     Stmt selectAdapters;
@@ -220,9 +222,9 @@ struct HistoryStore::Statements {
 
     ~Statements()
     {
-        for (Stmt* s : {&insertAdapter, &updateAdapter, &upsertDay, &addToDay, &clearReadings,
-                        &saveReadings, &selectAdapter, &selectDays, &selectMonths, &selectAdapters,
-                        &selectTotals, &dataVersion})
+        for (Stmt* s : {&insertAdapter, &updateAdapter, &updateAddress, &upsertDay, &addToDay,
+                        &clearReadings, &saveReadings, &selectAdapter, &selectByPermanent,
+                        &selectDays, &selectMonths, &selectAdapters, &selectTotals, &dataVersion})
             s->reset();
         db.reset();
     }
@@ -545,8 +547,10 @@ bool HistoryStore::prepareWriting()
     s_->insertAdapter = prepare(db, "INSERT INTO adapters (name, mac, description, permanent_mac) "
                                     "VALUES (?1, ?2, ?3, ?4) RETURNING id");
     s_->updateAdapter = prepare(
-        db, "UPDATE adapters SET description = ?3, permanent_mac = iif(?4 = '', permanent_mac, ?4) "
-            "WHERE name = ?1 AND mac = ?2");
+        db, "UPDATE adapters SET description = ?2, permanent_mac = iif(?3 = '', permanent_mac, ?3) "
+            "WHERE id = ?1");
+    s_->updateAddress =
+        prepare(db, "UPDATE OR IGNORE adapters SET mac = ?2 WHERE id = ?1 AND mac <> ?2");
     s_->upsertDay = prepare(
         db, "INSERT INTO days (adapter_id, day, rx_bytes, tx_bytes) VALUES (?1, ?2, ?3, ?4) "
             "ON CONFLICT (adapter_id, day) DO UPDATE SET "
@@ -558,8 +562,8 @@ bool HistoryStore::prepareWriting()
     s_->addToDay = prepare(db, "UPDATE days SET rx_bytes = rx_bytes + ?1, tx_bytes = tx_bytes + ?2 "
                                "WHERE rowid = ?3 AND adapter_id = ?4 AND day = ?5");
     s_->dataVersion = prepare(db, "PRAGMA data_version");
-    if (!s_->insertAdapter || !s_->updateAdapter || !s_->upsertDay || !s_->addToDay ||
-        !s_->clearReadings || !s_->saveReadings || !s_->dataVersion)
+    if (!s_->insertAdapter || !s_->updateAdapter || !s_->updateAddress || !s_->upsertDay ||
+        !s_->addToDay || !s_->clearReadings || !s_->saveReadings || !s_->dataVersion)
         return false;
     dataVersion_ = dataVersion();
     return true;
@@ -570,6 +574,10 @@ bool HistoryStore::prepareQueries()
     sqlite3* db = s_->db.get();
     s_->selectAdapter =
         prepare(db, "SELECT id, description FROM adapters WHERE name = ?1 AND mac = ?2");
+    // The row of the current address first, then the newest.
+    s_->selectByPermanent = prepare(
+        db, "SELECT id, description, mac FROM adapters WHERE name = ?1 AND permanent_mac = ?2 "
+            "ORDER BY mac = ?3 DESC, id DESC LIMIT 1");
     s_->selectDays =
         prepare(db, "SELECT day, rx_bytes, tx_bytes FROM days WHERE adapter_id = ?1 AND day >= ?2 "
                     "ORDER BY day DESC");
@@ -577,7 +585,8 @@ bool HistoryStore::prepareQueries()
         prepare(db, "SELECT substr(day, 1, 7) AS month, sum(rx_bytes), sum(tx_bytes) FROM days "
                     "WHERE adapter_id = ?1 AND day >= ?2 GROUP BY month ORDER BY month DESC");
     s_->selectAdapters = prepare(db, "SELECT id, name, mac, description FROM adapters ORDER BY id");
-    if (!s_->selectAdapter || !s_->selectDays || !s_->selectMonths || !s_->selectAdapters)
+    if (!s_->selectAdapter || !s_->selectByPermanent || !s_->selectDays || !s_->selectMonths ||
+        !s_->selectAdapters)
         return false;
     // Prepared after the others, whose failure (no tables yet) says why.
     s_->selectTotals =
@@ -634,6 +643,32 @@ std::int64_t HistoryStore::idOf(const AdapterKey& key, std::string* description)
     }
     sqlite3_reset(s);
     return id;
+}
+
+std::int64_t HistoryStore::idOf(const Adapter& adapter, std::string* description, std::string* mac)
+{
+    if (!s_)
+        return 0;
+    if (!adapter.permanentMac.empty()) {
+        sqlite3_stmt* s = s_->selectByPermanent.get();
+        bindText(s, 1, adapter.key.name);
+        bindText(s, 2, adapter.permanentMac);
+        bindText(s, 3, adapter.key.mac);
+        std::int64_t id = 0;
+        if (sqlite3_step(s) == SQLITE_ROW) {
+            id = sqlite3_column_int64(s, 0);
+            if (description != nullptr)
+                *description = columnText(s, 1);
+            if (mac != nullptr)
+                *mac = columnText(s, 2);
+        }
+        sqlite3_reset(s);
+        if (id != 0)
+            return id;
+    }
+    if (mac != nullptr)
+        *mac = adapter.key.mac;
+    return idOf(adapter.key, description);
 }
 
 bool HistoryStore::writeBatch(std::span<const std::unique_ptr<Adapter>> adapters,
@@ -705,8 +740,12 @@ int HistoryStore::tryBatch(std::span<const std::unique_ptr<Adapter>> adapters,
 int HistoryStore::writeAdapter(Adapter& adapter)
 {
     const bool lookedUp = adapter.file.id == 0;
-    if (lookedUp)
-        adapter.file.id = idOf(adapter.key);
+    if (lookedUp) {
+        std::string mac;
+        adapter.file.id = idOf(adapter, nullptr, &mac);
+        if (adapter.file.id != 0 && mac != adapter.key.mac)
+            adapter.file.addressUnsaved = true;
+    }
     if (adapter.file.id == 0) {
         if (adapter.pending.empty())
             return SQLITE_OK;
@@ -723,13 +762,22 @@ int HistoryStore::writeAdapter(Adapter& adapter)
         sqlite3_reset(s);
         return rc;
     }
-    if (!adapter.file.descriptionUnsaved && !(lookedUp && !adapter.permanentMac.empty()))
+    if (!adapter.file.descriptionUnsaved && !adapter.file.addressUnsaved &&
+        !(lookedUp && !adapter.permanentMac.empty()))
         return SQLITE_OK;
+    if (adapter.file.addressUnsaved) {
+        // The row found by the permanent address takes the address the adapter has now, unless
+        // another row of the name has that one.
+        sqlite3_stmt* s = s_->updateAddress.get();
+        sqlite3_bind_int64(s, 1, adapter.file.id);
+        bindText(s, 2, adapter.key.mac);
+        if (const int rc = run(s); rc != SQLITE_OK)
+            return rc;
+    }
     sqlite3_stmt* s = s_->updateAdapter.get();
-    bindText(s, 1, adapter.key.name);
-    bindText(s, 2, adapter.key.mac);
-    bindText(s, 3, adapter.description);
-    bindText(s, 4, adapter.permanentMac);
+    sqlite3_bind_int64(s, 1, adapter.file.id);
+    bindText(s, 2, adapter.description);
+    bindText(s, 3, adapter.permanentMac);
     return run(s);
 }
 

@@ -57,6 +57,9 @@ public:
     bool loadReadings(const std::string& bootId, std::vector<InterfaceReading>& readings);
     // The adapter's row on file and its description there; 0 when it has none.
     std::int64_t idOf(const AdapterKey& key, std::string* description = nullptr);
+    // The same for an adapter in memory: by its name and permanent address where it has one
+    // (the row's address there may be an older one: `mac` then gets the row's), else by its key.
+    std::int64_t idOf(const Adapter& adapter, std::string* description, std::string* mac);
 
     // Writes the adapters' pending amounts, their rows where needed (adapters with nothing
     // pending are passed over), and the readings, in one transaction. When another program has

@@ -2,19 +2,25 @@
 
 #include <windows.h>
 
+#include "FieldText.h"
 #include "InstanceLock.h"
 
 namespace brisvale::history {
 
 namespace {
 
+// The system's text for the error in the user's language, as UTF-8 (the ANSI call would give it
+// in the system's code page).
 std::string systemMessage(DWORD code)
 {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message =
+        length > 0
+            ? adapters::utf8Of(std::u16string_view(reinterpret_cast<const char16_t*>(text), length))
+            : "error " + std::to_string(code);
     LocalFree(text);
     while (!message.empty() &&
            (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))

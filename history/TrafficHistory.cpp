@@ -11,8 +11,10 @@
 
 #include "TrafficHistory.h"
 
+#include <cstdint>
 #include <set>
 
+#include "CodePage.h"
 #include "FieldText.h"
 #include "HistoryStore.h"
 #include "InstanceLock.h"
@@ -46,6 +48,9 @@ struct TrafficHistory::State {
     std::unique_ptr<HistoryStore> store;
     Accounting accounting;
     std::vector<CounterReading> readings;  // the buffer of feed()
+    // The descriptions of feed()'s rows where the system writes them in another code page than
+    // UTF-8 (Windows), converted; their storage kept from cycle to cycle.
+    std::vector<std::string> descriptions;
     std::chrono::steady_clock::time_point lastBatch;
     std::chrono::steady_clock::time_point lastTakeOverTry;
     // The file's sums for totals(), read again when stale, when another connection committed
@@ -218,9 +223,15 @@ struct TrafficHistory::State {
             if (mode != Mode::Writer)
                 continue;
             std::string storedDescription;
-            adapter->file.id = store->idOf(adapter->key, &storedDescription);
+            std::string storedMac;
+            adapter->file.id = store->idOf(*adapter, &storedDescription, &storedMac);
             adapter->file.descriptionUnsaved =
                 adapter->file.id != 0 && storedDescription != adapter->description;
+            // The row's address follows the adapter's, and its permanent address is written
+            // where the system gives one (a row of an older program has none).
+            adapter->file.addressUnsaved =
+                adapter->file.id != 0 &&
+                (storedMac != adapter->key.mac || !adapter->permanentMac.empty());
         }
         if (mode == Mode::Writer && now - lastBatch >= options.batchInterval)
             flush();
@@ -384,6 +395,8 @@ void TrafficHistory::feed(std::span<const MIB_IFROW> rows, std::span<const TIfCo
         std::vector<CounterReading>& readings = state_->readings;
         readings.clear();
         readings.reserve(rows.size());
+        if (state_->descriptions.size() < rows.size())
+            state_->descriptions.resize(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const MIB_IFROW& row = rows[i];
             CounterReading reading{
@@ -391,7 +404,7 @@ void TrafficHistory::feed(std::span<const MIB_IFROW> rows, std::span<const TIfCo
                 .name = adapters::textOf(row.wszName),
                 .address = std::span<const UCHAR>(
                     row.bPhysAddr, std::min<std::size_t>(row.dwPhysAddrLen, MAXLEN_PHYSADDR)),
-                .description = adapters::descriptionOf(row),
+                .description = adapters::descriptionUtf8(row, state_->descriptions[i]),
                 .in = row.dwInOctets,
                 .out = row.dwOutOctets,
                 .wide = false,
@@ -400,7 +413,11 @@ void TrafficHistory::feed(std::span<const MIB_IFROW> rows, std::span<const TIfCo
                 reading.in = wide[i].InOctets;
                 reading.out = wide[i].OutOctets;
                 reading.wide = true;
-                reading.speed = wide[i].ReceiveLinkSpeed;
+                reading.permanentAddress = std::span<const UCHAR>(wide[i].PermanentAddress,
+                                                                  wide[i].PermanentAddressLength);
+                // All ones: the system does not know the speed.
+                reading.speed =
+                    wide[i].ReceiveLinkSpeed == UINT64_MAX ? 0 : wide[i].ReceiveLinkSpeed;
             }
             readings.push_back(reading);
         }
@@ -463,8 +480,9 @@ std::optional<AdapterTables> TrafficHistory::tablesFor(DWORD interfaceIndex) con
         if (adapter == nullptr)
             return std::nullopt;
         state_->store->beginRead();
-        const std::int64_t id =
-            adapter->file.id != 0 ? adapter->file.id : state_->store->idOf(adapter->key);
+        const std::int64_t id = adapter->file.id != 0
+                                    ? adapter->file.id
+                                    : state_->store->idOf(*adapter, nullptr, nullptr);
         AdapterTables result;
         const bool whole = state_->tables(id, adapter->key, adapter->description, adapter,
                                           state_->today(), result);

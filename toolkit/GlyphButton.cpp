@@ -2,6 +2,8 @@
 
 #include <QIcon>
 
+#include "Fonts.h"
+
 namespace {
 
 // A white face; while the mouse is over the button its frame takes tints of cream.
@@ -44,9 +46,7 @@ QImage greyCopy(const QImage& image)
 
 TRzBitBtn::TRzBitBtn(QWidget* parent) : QPushButton(parent)
 {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(systemFont(QStringLiteral("Arial"), 11));
     setStyleSheet(QString::fromLatin1(ButtonStyle));
     setIconSize(QSize(GlyphSide, GlyphSide));
 }

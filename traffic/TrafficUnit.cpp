@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "CodePage.h"
 #include "FieldText.h"
 #include "IPHelper.h"
 
@@ -120,7 +121,8 @@ TTraffic::TTraffic(const MIB_IFROW& row, const TTrafficEvent& OnCreated)
     InterfaceIndex = row.dwIndex;
     IPAddress = LookupIPAddress(row.dwIndex);
     MACAddress = MacAddrToStr(row.bPhysAddr, row.dwPhysAddrLen);
-    Description = std::string(brisvale::adapters::descriptionOf(row));
+    std::string converted;
+    Description = std::string(brisvale::adapters::descriptionUtf8(row, converted));
     LastInOctets = row.dwInOctets;
     LastOutOctets = row.dwOutOctets;
     StartedAt = Now();
@@ -240,4 +242,9 @@ std::string FormatBytes(std::uint64_t amount, const TFormatSettings& settings)
 std::string FormatBitRate(std::uint64_t rate, const TFormatSettings& settings)
 {
     return formatQuantity(rate, unitFor(rate, RateUnits, 1000), settings);
+}
+
+std::string FormatLinkSpeed(std::uint64_t speed, const TFormatSettings& settings)
+{
+    return LinkSpeedKnown(speed) ? FormatBitRate(speed, settings) : UnknownSpeedText;
 }

@@ -138,3 +138,18 @@ std::string FormatBytes(std::uint64_t amount, const TFormatSettings& settings = 
 
 // "1.01 Kbps": the rate in bps, Kbps, Mbps, Gbps or Tbps, rounded half up to two decimals.
 std::string FormatBitRate(std::uint64_t rate, const TFormatSettings& settings = FormatSettings());
+
+// A link speed the system does not know: Windows reports 2^64 - 1 bits per second in the 64-bit
+// table (a card without a link, many virtual adapters), 2^32 - 1 in the 32-bit one. No link runs
+// at either. A speed of 0 is a known one.
+constexpr bool LinkSpeedKnown(std::uint64_t speed)
+{
+    return speed != UINT64_MAX && speed != UINT32_MAX;
+}
+
+// The text of an unknown link speed: an en dash, in UTF-8.
+inline constexpr const char* UnknownSpeedText = "\xE2\x80\x93";
+
+// A link speed as FormatBitRate writes it, or UnknownSpeedText where it is not known.
+std::string FormatLinkSpeed(std::uint64_t speed,
+                            const TFormatSettings& settings = FormatSettings());

@@ -2,12 +2,11 @@
 
 #include <QPalette>
 
+#include "Fonts.h"
+
 QFont pixelFont(const QString& family, int pixels, bool bold)
 {
-    QFont font(family);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
+    return systemFont(family, pixels, bold);
 }
 
 QFont arial11()
@@ -17,7 +16,7 @@ QFont arial11()
 
 QFont sansSerif11()
 {
-    return pixelFont(QStringLiteral("MS Sans Serif"), 11);
+    return pixelFont(figuresFamily(), 11);
 }
 
 void setTextColor(QWidget* widget, const QColor& color)

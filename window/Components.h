@@ -19,8 +19,10 @@ inline const QColor Green(0, 128, 0);
 inline const QColor Red(255, 0, 0);
 inline const QColor Blue(0, 0, 255);
 
+// A font of the family, followed on Windows by the CJK families of the captions' Chinese
+// (systemFont).
 QFont pixelFont(const QString& family, int pixels, bool bold = false);
-// The window's own font, and the one of the tab strip and of most value edits.
+// The window's own font, and the one of the tab strip and of most value edits (figuresFamily).
 QFont arial11();
 QFont sansSerif11();
 

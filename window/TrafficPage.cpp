@@ -32,7 +32,7 @@ const QString& brisvale::window::FigureText::of(std::uint64_t shown)
     return text;
 }
 
-TTrafficPage::TTrafficPage(QWidget* parent) : TPage(parent, "tsTraffic"), speedText(FormatBitRate)
+TTrafficPage::TTrafficPage(QWidget* parent) : TPage(parent, "tsTraffic"), speedText(FormatLinkSpeed)
 {
     TrafficTabs = named(new TTabSet(this), "TrafficTabs");
     TrafficTabs->setFont(sansSerif11());

@@ -181,6 +181,14 @@ bool parseLink(const nlmsghdr* nlh, std::vector<LinkInfo>& links)
                             std::min(payload.size(), link.address.size()));
                 break;
             }
+            case IFLA_PERM_ADDRESS: {
+                const auto payload = payloadOf(attr);
+                link.permanentAddressLength = std::min(payload.size(), MaxLinkAddressBytes);
+                link.permanentAddress = {};
+                std::memcpy(link.permanentAddress.data(), payload.data(),
+                            link.permanentAddressLength);
+                break;
+            }
             case IFLA_STATS64:
                 counters64 = readCounters<rtnl_link_stats64>(attr);
                 break;

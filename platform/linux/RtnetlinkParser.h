@@ -38,6 +38,10 @@ struct LinkInfo {
     std::optional<std::uint8_t> operState;  // IF_OPER_*
     std::size_t addressLength = 0;  // as the kernel reported it, possibly above 8
     std::array<std::uint8_t, MaxLinkAddressBytes> address{};  // its first bytes
+    // The address the hardware was made with (IFLA_PERM_ADDRESS), where the driver gives one;
+    // it stays when the address above is changed. Length 0 where there is none.
+    std::size_t permanentAddressLength = 0;
+    std::array<std::uint8_t, MaxLinkAddressBytes> permanentAddress{};
     LinkCounters counters;
 };
 

@@ -76,7 +76,13 @@ void refillIfRow2(const LinkInfo& link, const LinkDetails& details, MIB_IF_ROW2&
     row.PhysicalAddressLength =
         static_cast<ULONG>(std::min(link.addressLength, link.address.size()));
     std::memcpy(row.PhysicalAddress, link.address.data(), row.PhysicalAddressLength);
-    std::memcpy(row.PermanentPhysicalAddress, link.address.data(), row.PhysicalAddressLength);
+    // The hardware's own address where the driver gives one, else the address it has; as
+    // Windows gives the current one for an interface without a permanent one.
+    if (link.permanentAddressLength == row.PhysicalAddressLength)
+        std::memcpy(row.PermanentPhysicalAddress, link.permanentAddress.data(),
+                    row.PhysicalAddressLength);
+    else
+        std::memcpy(row.PermanentPhysicalAddress, link.address.data(), row.PhysicalAddressLength);
     row.Mtu = link.mtu;
     row.Type = interfaceType(link.type, details.wireless);
     row.TunnelType = row.Type == IF_TYPE_TUNNEL ? TUNNEL_TYPE_OTHER : TUNNEL_TYPE_NONE;

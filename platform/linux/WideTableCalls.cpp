@@ -10,8 +10,10 @@
 // every second while the links stay the same only has each row's other fields written again
 // into the spare, rather than every byte of a fresh block.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -114,12 +116,22 @@ DWORD tableCounters(const MIB_IFROW* rows, ULONG count, TIfCounters* counters)
             if (link.index != rows[i].dwIndex)
                 return;
             const LinkDetails& details = *reading.details[i];
-            counters[i] = {link.index,
-                           link.counters.rxBytes,
-                           link.counters.txBytes,
-                           details.bitsPerSecond,
-                           details.hardware,
-                           false};
+            TIfCounters& c = counters[i];
+            c = {link.index,
+                 link.counters.rxBytes,
+                 link.counters.txBytes,
+                 details.bitsPerSecond,
+                 details.hardware,
+                 false};
+            // The hardware's own address, only where the driver gives one: the history keys by
+            // it, and falls back to the current address by itself.
+            const std::size_t length = std::min(link.permanentAddressLength, MaxLinkAddressBytes);
+            if (length > 0 && length == std::min(link.addressLength, MaxLinkAddressBytes) &&
+                std::any_of(link.permanentAddress.begin(), link.permanentAddress.begin() + length,
+                            [](std::uint8_t byte) { return byte != 0; })) {
+                std::memcpy(c.PermanentAddress, link.permanentAddress.data(), length);
+                c.PermanentAddressLength = static_cast<ULONG>(length);
+            }
         }
         status = NO_ERROR;
     });
@@ -168,4 +180,10 @@ DWORD GetIfTableCounters(const MIB_IFROW* Rows, ULONG Count, TIfCounters* Counte
         return ERROR_INVALID_PARAMETER;
     return brisvale::platform::guardedCall(
         [&] { return brisvale::platform::tableCounters(Rows, Count, Counters); });
+}
+
+// Linux has no filter layers of their own in the link table: every link is an interface.
+bool IfTableListsFilterInterfaces() noexcept
+{
+    return false;
 }

@@ -3,6 +3,8 @@
 
 #include "IfTableCounters.h"
 
+#include "InterfaceKind.h"
+
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -30,13 +32,7 @@ DWORD tableCounters(const MIB_IFROW* rows, ULONG count, TIfCounters* counters)
         const auto found = byIndex.find(rows[i].dwIndex);
         if (found == byIndex.end())
             return ERROR_INVALID_DATA;  // the interfaces changed between the two tables
-        const MIB_IF_ROW2& row = *found->second;
-        counters[i] = {row.InterfaceIndex,
-                       row.InOctets,
-                       row.OutOctets,
-                       row.ReceiveLinkSpeed,
-                       row.InterfaceAndOperStatusFlags.HardwareInterface != 0,
-                       row.InterfaceAndOperStatusFlags.FilterInterface != 0};
+        counters[i] = brisvale::adapters::ifCountersOf(*found->second);
     }
     return NO_ERROR;
 }
@@ -54,4 +50,10 @@ DWORD GetIfTableCounters(const MIB_IFROW* Rows, ULONG Count, TIfCounters* Counte
     } catch (...) {
         return ERROR_GEN_FAILURE;
     }
+}
+
+// Every network card has its filter layers' interfaces beside it in both tables.
+bool IfTableListsFilterInterfaces() noexcept
+{
+    return true;
 }

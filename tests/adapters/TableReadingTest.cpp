@@ -1,5 +1,7 @@
 // The hardware-only cut of a reading: the rows kept and their counters stay together, in their
-// order; a reading without counters cannot tell hardware and stays whole.
+// order; a reading without counters cannot tell hardware and stays whole. A reading keeps only
+// adapters: filter layers' rows go, and where the table lists them (Windows) a reading without
+// counters tells nothing.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,11 @@
 namespace {
 
 using brisvale::adapters::TableReading;
+using brisvale::testing::ifTable;
+using brisvale::testing::ifTable2;
 using brisvale::testing::makeIfRow;
+using brisvale::testing::makeIfRow2;
+using brisvale::testing::setKind;
 
 struct Row {
     DWORD index;
@@ -72,6 +78,74 @@ TEST(TableReading, WithoutCountersItCannotTellAndStaysWhole)
     ASSERT_EQ(reading.rows().size(), 3u);
     EXPECT_EQ(reading.rows()[1].dwIndex, 2u);
     EXPECT_TRUE(reading.wide().empty());
+}
+
+class TableReadingRead : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        brisvale::testing::resetPlatform();
+        // A card (1), two filter layers stacked on it (2, 3), a virtual adapter (4) and a filter
+        // layer over that (5), as Windows lists them.
+        struct Scripted {
+            DWORD index;
+            bool hardware;
+            bool filter;
+        };
+        for (const Scripted s :
+             {Scripted{1, true, false}, Scripted{2, true, true}, Scripted{3, true, true},
+              Scripted{4, false, false}, Scripted{5, false, true}}) {
+            ifTable().rows.push_back(makeIfRow(s.index, 100 * s.index, 100 * s.index));
+            MIB_IF_ROW2 wide = makeIfRow2(s.index, 1000ULL * s.index, 2000ULL * s.index);
+            setKind(wide, s.hardware, s.filter);
+            ifTable2().rows.push_back(wide);
+        }
+    }
+    void TearDown() override { brisvale::testing::resetPlatform(); }
+
+    static std::vector<DWORD> indexesOf(const TableReading& reading)
+    {
+        std::vector<DWORD> indexes;
+        for (const MIB_IFROW& row : reading.rows())
+            indexes.push_back(row.dwIndex);
+        return indexes;
+    }
+};
+
+TEST_F(TableReadingRead, KeepsOnlyAdaptersWithTheirCounters)
+{
+    for (const bool listsFilters : {false, true}) {
+        SCOPED_TRACE(listsFilters ? "Windows' table" : "Linux' table");
+        ifTable2().listsFilterInterfaces = listsFilters;
+        TableReading reading;
+        ASSERT_TRUE(reading.read());
+        EXPECT_EQ(indexesOf(reading), (std::vector<DWORD>{1, 4}));
+        ASSERT_EQ(reading.wide().size(), 2u);
+        EXPECT_EQ(reading.wide()[1].InterfaceIndex, 4u);
+        EXPECT_EQ(reading.wide()[1].InOctets, 4000u);
+        ASSERT_TRUE(reading.keepHardwareOnly());
+        EXPECT_EQ(indexesOf(reading), (std::vector<DWORD>{1}));
+    }
+}
+
+// Without counters the rows cannot be told from filter layers where the table lists those: the
+// reading tells nothing. Where it does not, the rows stay whole with their 32-bit counters.
+TEST_F(TableReadingRead, WithoutCountersATableWithFilterLayersTellsNothing)
+{
+    for (const DWORD failure : {ERROR_GEN_FAILURE, ERROR_INVALID_DATA}) {
+        SCOPED_TRACE(failure);
+        ifTable2().listsFilterInterfaces = true;
+        ifTable2().countersScript.push_back(failure);
+        TableReading reading;
+        EXPECT_FALSE(reading.read());
+        EXPECT_TRUE(reading.rows().empty());
+
+        ifTable2().listsFilterInterfaces = false;
+        ifTable2().countersScript.push_back(failure);
+        ASSERT_TRUE(reading.read());
+        EXPECT_EQ(indexesOf(reading), (std::vector<DWORD>{1, 2, 3, 4, 5}));
+        EXPECT_TRUE(reading.wide().empty());
+    }
 }
 
 }  // namespace

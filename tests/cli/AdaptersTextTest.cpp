@@ -105,6 +105,65 @@ TEST_F(AdaptersTextTest, JsonHasPlainNumbersAndEscapedTexts)
     EXPECT_EQ(cli::adaptersJson({}), "{\"adapters\": []}\n");
 }
 
+// Windows reports 2^64 - 1 (and its 32-bit table 2^32 - 1) for a speed it does not know: a dash
+// in the text, null in the JSON; a speed of 0 is a figure.
+TEST_F(AdaptersTextTest, AnUnknownSpeedIsADashAndNull)
+{
+    struct Case {
+        ULONG64 speed;
+        const char* text;
+        const char* json;
+    };
+    const Case cases[] = {
+        {0, "0.00 bps", "0"},
+        {1'000'000'000, "1.00 Gbps", "1000000000"},
+        {10'000'000'000, "10.00 Gbps", "10000000000"},
+        {0xFFFF'FFFFu, "\u2013", "null"},
+        {0xFFFF'FFFF'FFFF'FFFFu, "\u2013", "null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        MIB_IF_ROW2 row = makeIfRow2(7, 0, 0, c.speed);
+        setText(row.Alias, "eth0");
+        const std::vector<std::string> lines = linesOf(cli::adaptersText({row}, english));
+        ASSERT_EQ(lines.size(), 2u);
+        // Right-aligned: the speed ends where its heading does (the dash is three bytes of UTF-8
+        // in one column).
+        const std::string speed = c.text;
+        const std::size_t at = lines[1].find(" " + speed + "  ");
+        ASSERT_NE(at, std::string::npos) << lines[1];
+        const std::size_t wider = speed == "\u2013" ? 2 : 0;
+        EXPECT_EQ(at + 1 + speed.size() - wider, lines[0].find("Speed") + 5) << lines[1];
+        const std::string json = cli::adaptersJson({row});
+        EXPECT_NE(json.find("\"speed_bps\": " + std::string(c.json) + ","), std::string::npos)
+            << json;
+        EXPECT_NE(json.find("\"transmit_speed_bps\": " + std::string(c.json) + ","),
+                  std::string::npos)
+            << json;
+    }
+}
+
+// The filter layers Windows lists beside each card are no adapters: they are not printed.
+TEST_F(AdaptersTextTest, FilterLayersAreNotPrinted)
+{
+    MIB_IF_ROW2 filter = rows[1];
+    filter.InterfaceIndex = 13;
+    setText(filter.Alias, "veth-10g-QoS-filter");
+    brisvale::testing::setKind(filter, true, true);
+    ifTable2().rows = {rows[0], filter, rows[1]};
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(cli::printAdapters(false, out, stderr), 0);
+    std::rewind(out);
+    std::string text;
+    for (int c; (c = std::fgetc(out)) != EOF;)
+        text += static_cast<char>(c);
+    std::fclose(out);
+    EXPECT_NE(text.find("veth-10g (veth)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("QoS"), std::string::npos) << text;
+    EXPECT_EQ(linesOf(text).size(), 3u) << text;
+}
+
 TEST_F(AdaptersTextTest, PrintsTheTableOrSaysInOneLineWhyNot)
 {
     ifTable2().rows = rows;

@@ -1,6 +1,7 @@
 #include "PlatformDouble.h"
 
 #include "IfTableCounters.h"
+#include "InterfaceKind.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -93,6 +94,12 @@ MIB_IF_ROW2 makeIfRow2(NET_IFINDEX index, ULONG64 inOctets, ULONG64 outOctets, U
     row.TransmitLinkSpeed = speed;
     row.ReceiveLinkSpeed = speed;
     return row;
+}
+
+void setKind(MIB_IF_ROW2& row, bool hardware, bool filter)
+{
+    row.InterfaceAndOperStatusFlags.HardwareInterface = hardware ? 1 : 0;
+    row.InterfaceAndOperStatusFlags.FilterInterface = filter ? 1 : 0;
 }
 
 void setText(WCHAR (&field)[IF_MAX_STRING_SIZE + 1], const char* text)
@@ -221,12 +228,12 @@ DWORD GetIfTableCounters(const MIB_IFROW* Rows, ULONG Count, TIfCounters* Counte
                          [&](const MIB_IF_ROW2& r) { return r.InterfaceIndex == Rows[i].dwIndex; });
         if (row == double2.rows.end())
             return ERROR_INVALID_DATA;
-        Counters[i] = {row->InterfaceIndex,
-                       row->InOctets,
-                       row->OutOctets,
-                       row->ReceiveLinkSpeed,
-                       row->InterfaceAndOperStatusFlags.HardwareInterface != 0,
-                       row->InterfaceAndOperStatusFlags.FilterInterface != 0};
+        Counters[i] = brisvale::adapters::ifCountersOf(*row);
     }
     return NO_ERROR;
+}
+
+bool IfTableListsFilterInterfaces() noexcept
+{
+    return brisvale::testing::ifTable2().listsFilterInterfaces;
 }

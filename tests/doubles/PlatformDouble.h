@@ -76,6 +76,9 @@ struct IfTable2Double {
     std::size_t countersCalls = 0;
     std::vector<NET_IFINDEX> entryCalls;  // the index each GetIfEntry2 call asked for
     std::size_t tablesOut = 0;  // allocated and not yet released
+    // IfTableListsFilterInterfaces' answer: a table like Windows', whose rows without their
+    // counters cannot be told from filter layers.
+    bool listsFilterInterfaces = false;
 
     void reset()
     {
@@ -87,6 +90,7 @@ struct IfTable2Double {
         countersCalls = 0;
         entryCalls.clear();
         tablesOut = 0;
+        listsFilterInterfaces = false;
     }
 };
 
@@ -103,6 +107,9 @@ MIB_IPADDRROW makeAddrRow(DWORD index, BYTE a, BYTE b, BYTE c, BYTE d);
 // A 64-bit row with every field the program reads set from the arguments and the rest zero.
 MIB_IF_ROW2 makeIfRow2(NET_IFINDEX index, ULONG64 inOctets = 0, ULONG64 outOctets = 0,
                        ULONG64 speed = 0);
+// Sets the row's hardware and filter flags, as Windows marks a card (hardware), a filter layer
+// stacked on it (filter, and hardware where the card below is) and a virtual adapter (neither).
+void setKind(MIB_IF_ROW2& row, bool hardware, bool filter);
 // Sets a UTF-16 field from ASCII text, with its terminating zero.
 void setText(WCHAR (&field)[IF_MAX_STRING_SIZE + 1], const char* text);
 // Sets dwDescrLen and bDescr from the text, the terminating zero counted.

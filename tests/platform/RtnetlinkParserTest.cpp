@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -253,6 +254,28 @@ TEST(RtnetlinkParser, HardwareAddressesLongerThanEightBytesAreCut)
     const LinkInfo& link = parser.links.at(0);
     EXPECT_EQ(link.addressLength, 20u);
     EXPECT_EQ(link.address[7], 8);
+}
+
+// The address the hardware was made with, where the driver gives one, beside the one it has now.
+TEST(RtnetlinkParser, ThePermanentAddressStandsBesideTheCurrentOne)
+{
+    const std::array<std::uint8_t, 6> current{0x02, 0x55, 0x66, 0x77, 0x88, 0x99};
+    const std::array<std::uint8_t, 6> permanent{0x00, 0x1B, 0x21, 0x0A, 0x0B, 0x0C};
+    NetlinkBuilder b = bareLink();
+    b.attribute(IFLA_ADDRESS, current.data(), current.size());
+    b.attribute(IFLA_PERM_ADDRESS, permanent.data(), permanent.size());
+    auto parser = linkParser();
+    ASSERT_EQ(parser.feed(b.span()), DumpProgress::More);
+    const LinkInfo& link = parser.links.at(0);
+    EXPECT_EQ(link.address[0], 0x02);
+    ASSERT_EQ(link.permanentAddressLength, 6u);
+    EXPECT_TRUE(std::equal(permanent.begin(), permanent.end(), link.permanentAddress.begin()));
+
+    NetlinkBuilder without = bareLink();
+    without.attribute(IFLA_ADDRESS, current.data(), current.size());
+    auto other = linkParser();
+    ASSERT_EQ(other.feed(without.span()), DumpProgress::More);
+    EXPECT_EQ(other.links.at(0).permanentAddressLength, 0u);
 }
 
 // Attributes of a known type with a payload that does not fit the type are taken as absent.

@@ -35,12 +35,13 @@ protected:
         return shown;
     }
 
-    // An adapter whose row the 64-bit table also has, with or without hardware behind it.
-    static void plugWide(const Adapter& adapter, bool hardware, DWORD in = 0)
+    // An adapter whose row the 64-bit table also has, with or without hardware behind it; or a
+    // filter layer stacked on an adapter, as Windows lists them beside it.
+    static void plugWide(const Adapter& adapter, bool hardware, DWORD in = 0, bool filter = false)
     {
         plug(adapter, in);
         MIB_IF_ROW2 wide = makeIfRow2(adapter.index, in);
-        wide.InterfaceAndOperStatusFlags.HardwareInterface = hardware ? 1 : 0;
+        setKind(wide, hardware, filter);
         ifTable2().rows.push_back(wide);
     }
     static void unplugWide(DWORD index)
@@ -231,6 +232,35 @@ TEST_F(AdapterViewTest, AReadingWithoutTheHardwareFlagChangesNothingInTheView)
     ifTable2().countersScript.push_back(ERROR_GEN_FAILURE);
     cycle();
     EXPECT_EQ(tabCaptions(), (QStringList{caption(1), caption(3), caption(2)}));
+}
+
+// Windows lists each card's filter layers beside it, with the card's traffic: they get no tab in
+// either view. Where the table lists them, a cycle whose counters could not be read cannot tell
+// them and changes no tab.
+TEST_F(AdapterViewTest, FilterLayersGetNoTab)
+{
+    ifTable2().listsFilterInterfaces = true;
+    plugWide(A, true, 100);
+    plugWide(B, true, 100, true);  // a filter layer on A
+    plugWide(C, false, 300);
+    plugWide(D, false, 300, true);  // a filter layer on C
+    cycle();
+    EXPECT_EQ(tabCaptions(), (QStringList{caption(1), caption(3)}));
+    form->setHardwareOnly(true);
+    cycle();
+    EXPECT_EQ(tabCaptions(), QStringList{caption(1)});
+    form->setHardwareOnly(false);
+    cycle();
+    EXPECT_EQ(tabCaptions(), (QStringList{caption(1), caption(3)}));
+
+    unplugWide(A.index);
+    ifTable2().countersScript.push_back(ERROR_GEN_FAILURE);
+    cycle();
+    EXPECT_EQ(tabCaptions(), (QStringList{caption(1), caption(3)}));
+    EXPECT_TRUE(record(0)->Connected);
+    cycle();
+    EXPECT_EQ(tabCaptions(), (QStringList{caption(1), caption(3)}));
+    EXPECT_FALSE(record(0)->Connected);
 }
 
 }  // namespace

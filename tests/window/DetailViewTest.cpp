@@ -7,8 +7,8 @@ namespace {
 // ---- Detail view ----
 
 // The speed on show is the adapter's receive speed from the cycle's own reading of the 64-bit
-// counters, and the 32-bit one (which stops at 4.29 Gbps) where that reading has none. No page
-// asks the platform again.
+// counters, and the 32-bit one where that reading has none (all ones there, as a 10 Gbit/s link
+// gives it, is a speed the row cannot tell). No page asks the platform again.
 TEST_F(MainFormTest, SpeedComesFromTheCyclesSixtyFourBitReading)
 {
     using brisvale::testing::ifTable2;
@@ -33,8 +33,8 @@ TEST_F(MainFormTest, SpeedComesFromTheCyclesSixtyFourBitReading)
     EXPECT_EQ(form->ledSpeed->text(), QStringLiteral("10.00 Gbps"));
     const Case cases[] = {
         {"64-bit reading", NO_ERROR, "10.00 Gbps"},
-        {"rows changed under it", ERROR_INVALID_DATA, "4.29 Gbps"},
-        {"reading failed", ERROR_GEN_FAILURE, "4.29 Gbps"},
+        {"rows changed under it", ERROR_INVALID_DATA, "\u2013"},
+        {"reading failed", ERROR_GEN_FAILURE, "\u2013"},
         {"reading again", NO_ERROR, "10.00 Gbps"},
     };
     for (const Case& c : cases) {
@@ -43,7 +43,7 @@ TEST_F(MainFormTest, SpeedComesFromTheCyclesSixtyFourBitReading)
         if (c.result != NO_ERROR)
             ifTable2().countersScript.push_back(c.result);
         cycle();
-        EXPECT_EQ(form->ledSpeed->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(form->ledSpeed->text(), QString::fromUtf8(c.shown));
         EXPECT_EQ(ifTable2().countersCalls, before + 1) << "one reading per cycle";
     }
     EXPECT_EQ(ifTable2().tableCalls, 0u) << "the whole 64-bit table read for one speed";
@@ -66,6 +66,34 @@ TEST_F(MainFormTest, SpeedComesFromTheCyclesSixtyFourBitReading)
     cycle();
     form->RefreshDisplay();
     EXPECT_EQ(form->ledSpeed->text(), QStringLiteral("25.00 Gbps"));
+}
+
+// Windows says 2^64 - 1 for a speed it does not know (a card without a link, a virtual adapter):
+// the edit shows a dash, and a known speed again replaces it; a speed of 0 is a figure.
+TEST_F(MainFormTest, AnUnknownSpeedShowsADash)
+{
+    using brisvale::testing::ifTable2;
+    struct Restore {
+        TFormatSettings saved = FormatSettings();
+        ~Restore() { FormatSettings() = saved; }
+    } restore;
+    FormatSettings() = TFormatSettings{",", "."};
+    plug(A, 0, 0, 0);
+    ifTable2().rows.push_back(brisvale::testing::makeIfRow2(A.index, 0, 0, 0));
+    struct Case {
+        ULONG64 speed;
+        const char* shown;
+    };
+    const Case cases[] = {{0xFFFF'FFFF'FFFF'FFFFu, "\u2013"},
+                          {1'000'000'000, "1.00 Gbps"},
+                          {0, "0.00 bps"},
+                          {0xFFFF'FFFF'FFFF'FFFFu, "\u2013"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        ifTable2().rows[0].ReceiveLinkSpeed = c.speed;
+        cycle();
+        EXPECT_EQ(form->ledSpeed->text(), QString::fromUtf8(c.shown));
+    }
 }
 
 // A text exactly `width` pixels wide in the font, made of printable ASCII without blanks.
