@@ -150,8 +150,8 @@ CommandLine parseCommandLine(const QStringList& arguments, QTextStream& out, QTe
                                  "a port from 1 to 65535, not '%1'.")
                       .arg(parser.value(serve));
     if (!mistake.isEmpty()) {
-        err << program << ": " << mistake << "\n"
-            << "Try '" << program << " --help' for more information.\n";
+        // One line, which a script can show as it is.
+        err << program << ": " << mistake << " See '" << program << " --help'.\n";
         err.flush();
         commandLine.exitStatus = CommandLineMistake;
     } else if (parser.isSet(help)) {
