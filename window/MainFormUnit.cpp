@@ -38,6 +38,7 @@
 #include "TabSet.h"
 #include "Timer.h"
 #include "TrafficUnit.h"
+#include "TrayIcon.h"
 #include "URLLabel.h"
 #include "WindowMemory.h"
 
@@ -139,6 +140,8 @@ TMainForm::TMainForm(QWidget* parent, std::unique_ptr<brisvale::history::Traffic
 
 TMainForm::~TMainForm()
 {
+    // A tray icon undoes what it set on the window while the window is still whole.
+    qDeleteAll(findChildren<brisvale::window::TrayIcon*>(Qt::FindDirectChildrenOnly));
     FormDestroy(this);
     pc->setStyle(nullptr);
     // Children are destroyed after this; none of their signals may reach a handler of a window

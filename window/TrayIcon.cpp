@@ -123,7 +123,7 @@ QString trayTipText(const std::optional<TrayTip>& tip)
 }
 
 TrayIcon::TrayIcon(TMainForm* form, std::function<bool()> trayAvailable)
-    : QObject(form), form_(form), trayAvailable_(std::move(trayAvailable)),
+    : QObject(form), form_(form), formObject_(form), trayAvailable_(std::move(trayAvailable)),
       icon_(new QSystemTrayIcon(this)), menu_(new QMenu())
 {
     if (!trayAvailable_)
@@ -245,7 +245,9 @@ void TrayIcon::setKeepInTray(bool on)
 
 bool TrayIcon::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == form_ && event->type() == QEvent::WindowDeactivate)
+    // Compared as objects: the filter still hears the window while it is being destroyed, when it
+    // is no TMainForm any more.
+    if (watched == formObject_ && event->type() == QEvent::WindowDeactivate)
         sinceActive_.start();
     if (watched == menu_ && event->type() == QEvent::LanguageChange)
         retranslate();

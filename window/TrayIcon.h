@@ -114,6 +114,7 @@ private:
     void showWhenThereIsATray();
 
     QPointer<TMainForm> form_;
+    QObject* formObject_;
     std::function<bool()> trayAvailable_;
     QSystemTrayIcon* icon_;
     QMenu* menu_;

@@ -38,8 +38,9 @@ protected:
 
     QByteArray readFile() const
     {
+        // As written on either system: Windows' lines end in CRLF.
         QFile file(path());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return file.open(QIODevice::ReadOnly) ? file.readAll().replace("\r\n", "\n") : QByteArray();
     }
 
     QTemporaryDir folder{QDir::tempPath() + QStringLiteral("/brisvale-settings-XXXXXX")};

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
@@ -337,6 +338,12 @@ protected:
 
 TEST_P(CaptionFit, EveryCaptionFitsItsComponentAndCoversNoOther)
 {
+#ifdef _WIN32
+    // The layout's sizes are those of Windows' own fonts; where they are missing (under Wine)
+    // others of other widths stand in, and what fits says nothing.
+    if (!QFontDatabase::families().contains(QStringLiteral("Microsoft Sans Serif")))
+        GTEST_SKIP() << "no Microsoft Sans Serif on this system";
+#endif
     startIn(GetParam());
     EXPECT_EQ(form->size(), QSize(491, 381));
     // The pages' tabs all show whole, without scroll buttons.

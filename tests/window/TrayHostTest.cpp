@@ -165,7 +165,13 @@ protected:
             ASSERT_TRUE(QDir(folder.path()).mkpath(QString::fromLatin1(name)));
         QFile::setPermissions(folder.filePath(QStringLiteral("run")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // libxkbcommon hands strndup a keymap that is not terminated, as strndup allows; the
+        // sanitized build's strict string checks would end the program over it.
+        QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+        sanitizer += (sanitizer.isEmpty() ? QString() : QStringLiteral(":")) +
+                     QStringLiteral("strict_string_checks=0");
         const QStringList environment = {
+            QStringLiteral("ASAN_OPTIONS=") + sanitizer,
             QStringLiteral("DISPLAY=") + display,
             QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + busAddress,
             QStringLiteral("QT_QPA_PLATFORM=xcb"),

@@ -36,6 +36,10 @@ TEST(ConsoleText, AFileHoldsTheTextAsUtf8)
 
 TEST(ConsoleText, AConsoleShowsTheTextWhateverItsCodePage)
 {
+    // Wine's consoles on a display of their own do not tell a console handle from a file by its
+    // mode as Windows does; the test is for the system itself.
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr)
+        GTEST_SKIP() << "Wine's console";
     FreeConsole();
     if (AllocConsole() == 0)
         GTEST_SKIP() << "no console can be made here";
