@@ -192,28 +192,4 @@ void BM_PollAdaptersFirst(benchmark::State& state)
 }
 BENCHMARK(BM_PollAdaptersFirst)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-// The offscreen platform tells of every window it cannot raise; nothing else is dropped.
-QtMessageHandler qtHandler = nullptr;
-
-void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (!message.contains(QLatin1String("does not support raise()")) && qtHandler != nullptr)
-        qtHandler(type, context, message);
-}
-
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    // Runs without a display unless told otherwise.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qtHandler = qInstallMessageHandler(quietHandler);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
