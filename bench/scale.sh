@@ -15,6 +15,8 @@
 # runs when it is missing.
 # Namespaces, Xvfb, the program and the loop go away however the script ends.
 set -euo pipefail
+# stop_pid, pause and cpu_ns.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 duration=${1:-60}
 sizes=${SIZES:-21 201 2001}
@@ -60,17 +62,6 @@ loop_pid=""
 floor_pid=""
 scratch=$(mktemp -d)
 
-stop_pid() {
-  local pid=$1
-  [ -n "$pid" ] || return 0
-  kill -TERM "$pid" 2>/dev/null || return 0
-  for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null || true; return 0; }
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
 
 stop_size() {
   stop_pid "$program_pid"; program_pid=""
@@ -80,15 +71,6 @@ stop_size() {
     ip netns del "$namespace" 2>/dev/null || true
     namespace=""
   fi
-}
-
-# A sleep in the background, so that an interruption runs the traps at once rather than when
-# the sleep ends.
-pause() {
-  sleep "$1" &
-  sleeper=$!
-  wait "$sleeper"
-  sleeper=""
 }
 
 cleanup() {
@@ -111,16 +93,6 @@ cpu_ticks() {
   stat=${stat##*) }  # the fields after the command name, which may hold blanks
   read -r -a fields <<<"$stat"
   echo $(( fields[11] + fields[12] ))
-}
-
-# Time on a CPU of every thread the process has now, in nanoseconds: finer than clock ticks.
-cpu_ns() {
-  local total=0 ns
-  for task in /proc/"$1"/task/*/schedstat; do
-    read -r ns _ <"$task" 2>/dev/null || continue
-    total=$(( total + ns ))
-  done
-  echo "$total"
 }
 
 # The program's CPU time every 20 ms until the given time, as lines of "wall µs, CPU ns".

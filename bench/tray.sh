@@ -13,6 +13,8 @@
 # Needs root (a network namespace), Xvfb, trayer, iproute2 and python3. Builds the program when it
 # is missing. The namespace, Xvfb, trayer, the sender and the program go away however it ends.
 set -euo pipefail
+# stop_pid, pause and cpu_ns.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 duration=${1:-60}
 rounds=${ROUNDS:-2}
@@ -46,24 +48,6 @@ sender_pid=""
 program_pid=""
 sleeper=""
 
-stop_pid() {
-  local pid=$1
-  [ -n "$pid" ] || return 0
-  kill -TERM "$pid" 2>/dev/null || return 0
-  for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null || true; return 0; }
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
-
-pause() {
-  sleep "$1" &
-  sleeper=$!
-  wait "$sleeper"
-  sleeper=""
-}
 
 cleanup() {
   trap - EXIT INT TERM
@@ -78,16 +62,6 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-
-# Time on a CPU of every thread the process has now, in nanoseconds.
-cpu_ns() {
-  local total=0 ns
-  for task in /proc/"$1"/task/*/schedstat; do
-    read -r ns _ <"$task" 2>/dev/null || continue
-    total=$(( total + ns ))
-  done
-  echo "$total"
-}
 
 mkfifo "$scratch/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &

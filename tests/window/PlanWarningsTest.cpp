@@ -16,6 +16,7 @@
 #include "Language.h"
 #include "LocalDay.h"
 #include "PlanWarnings.h"
+#include "PrivateBus.h"
 #include "Settings.h"
 #include "TrafficUnit.h"
 
@@ -47,14 +48,10 @@ class PlanWarningsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        if (!privateBusAvailable())
             GTEST_SKIP() << "no dbus-daemon";
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                      QStringLiteral("--print-address")});
-        ASSERT_TRUE(daemon.waitForStarted());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return daemon.canReadLine(); }, 10000));
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        address = startPrivateBus(daemon);
+        ASSERT_FALSE(address.isEmpty());
         history::DataPlan plan;
         plan.adapter = {"eth0", "02-0A-BC-3D-EF-01"};
         plan.limit = 1000;

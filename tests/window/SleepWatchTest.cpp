@@ -11,7 +11,6 @@
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <fcntl.h>
@@ -19,6 +18,7 @@
 #include <unistd.h>
 
 #include "HistoryFixture.h"
+#include "PrivateBus.h"
 #include "SleepWatch.h"
 
 namespace brisvale::testing {
@@ -89,14 +89,9 @@ class SleepWatchTest : public HistoryTest {
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        if (!privateBusAvailable())
             GTEST_SKIP() << "no dbus-daemon";
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                      QStringLiteral("--print-address")});
-        ASSERT_TRUE(daemon.waitForStarted());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return daemon.canReadLine(); }, 10000));
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        address = startPrivateBus(daemon);
         ASSERT_FALSE(address.isEmpty());
     }
 
