@@ -23,12 +23,6 @@ namespace {
 // receive call reports (MSG_TRUNC) and the dump then fails.
 constexpr std::size_t ReceiveBufferBytes = 32768;
 constexpr timeval ReceiveTimeout{2, 0};
-// Each chunk of a reply's storage takes datagrams until one more might not fit.
-constexpr std::size_t ChunkBytes = 8 * ReceiveBufferBytes;
-// Room for the counters of a few thousand interfaces is kept between dumps, and room for those
-// of the last statistics dump where it needed more; a link dump of as many interfaces needs
-// several times that, and gives it back when it is done.
-constexpr std::size_t KeptChunks = (std::size_t{1} << 20) / ChunkBytes;
 
 std::atomic<std::uint64_t> attemptCount{0};
 std::atomic<std::uint64_t> interruptedCount{0};
@@ -113,7 +107,9 @@ DumpParser parserFor(DumpRequest request)
 }
 
 DumpChannel::DumpChannel()
-    : single_(parserFor(DumpRequest::OneLink)),
+    : buffer_(std::make_unique_for_overwrite<std::uint32_t[]>(ReceiveBufferBytes /
+                                                              sizeof(std::uint32_t))),
+      single_(parserFor(DumpRequest::OneLink)),
       sequence_(
           static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()))
 {
@@ -168,67 +164,40 @@ DumpOutcome DumpChannel::dumpOnce(DumpRequest request, DumpParser& parser, std::
     if (request != DumpRequest::OneLink)
         attemptCount.fetch_add(1, std::memory_order_relaxed);
 
-    const std::uint32_t portId = mnl_socket_get_portid(socket_.get());
-    const DumpOutcome outcome =
-        receiveAll(sequence, portId) ? parseReply(sequence, portId, parser) : DumpOutcome::Failed;
-    if (request == DumpRequest::LinkCounters && !datagrams_.empty())
-        counterChunks_ = datagrams_.back().chunk + 1;
-    // Memory for a rare large reply is not kept.
-    if (chunks_.size() > std::max(KeptChunks, counterChunks_))
-        chunks_.resize(std::max(KeptChunks, counterChunks_));
+    const DumpOutcome outcome = receive(sequence, mnl_socket_get_portid(socket_.get()), parser);
+    if (outcome == DumpOutcome::Interrupted)
+        interruptedCount.fetch_add(1, std::memory_order_relaxed);
     // An error reply ends the dump and leaves the socket clean; any other failure may not.
     if (outcome == DumpOutcome::Failed)
         socket_.reset();
     return outcome;
 }
 
-DumpOutcome DumpChannel::parseReply(std::uint32_t sequence, std::uint32_t portId,
-                                    DumpParser& parser)
+DumpOutcome DumpChannel::receive(std::uint32_t sequence, std::uint32_t portId, DumpParser& parser)
 {
     parser.restart(sequence, portId);
-    for (const Datagram& datagram : datagrams_) {
-        const auto* chunk = reinterpret_cast<const std::byte*>(chunks_[datagram.chunk].get());
-        switch (parser.feed(std::span(chunk + datagram.offset, datagram.size))) {
+    auto* const buffer = reinterpret_cast<std::byte*>(buffer_.get());
+    for (;;) {
+        const ssize_t received = mnl_socket_recvfrom(socket_.get(), buffer, ReceiveBufferBytes);
+        if (received < 0 && errno == EINTR)
+            continue;
+        if (received <= 0)
+            return DumpOutcome::Failed;
+        const std::span<const std::byte> datagram(buffer, static_cast<std::size_t>(received));
+        switch (parser.feed(datagram)) {
         case DumpProgress::More:
+            if (endsReply(datagram, sequence, portId))
+                return DumpOutcome::Failed;  // the reply ended without its end
             continue;
         case DumpProgress::Done:
             return DumpOutcome::Read;
         case DumpProgress::Interrupted:
-            interruptedCount.fetch_add(1, std::memory_order_relaxed);
             return DumpOutcome::Interrupted;
         case DumpProgress::KernelError:
             return DumpOutcome::Refused;
         case DumpProgress::Malformed:
             return DumpOutcome::Failed;
         }
-    }
-    return DumpOutcome::Failed;  // the reply ended without its end
-}
-
-bool DumpChannel::receiveAll(std::uint32_t sequence, std::uint32_t portId)
-{
-    datagrams_.clear();
-    std::size_t chunk = 0;
-    std::size_t used = 0;
-    for (;;) {
-        if (used + ReceiveBufferBytes > ChunkBytes) {
-            ++chunk;
-            used = 0;
-        }
-        if (chunk == chunks_.size())
-            chunks_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(
-                ChunkBytes / sizeof(std::uint32_t)));
-        std::byte* at = reinterpret_cast<std::byte*>(chunks_[chunk].get()) + used;
-        const ssize_t received = mnl_socket_recvfrom(socket_.get(), at, ReceiveBufferBytes);
-        if (received < 0 && errno == EINTR)
-            continue;
-        if (received <= 0)
-            return false;
-        const auto size = static_cast<std::size_t>(received);
-        datagrams_.push_back({chunk, used, size});
-        used += (size + 3) & ~std::size_t{3};
-        if (endsReply({at, size}, sequence, portId))
-            return true;
     }
 }
 

@@ -63,27 +63,15 @@ public:
     bool linksOneByOne(std::span<const LinkStats> interfaces, DumpParser& parser);
 
 private:
-    struct Datagram {
-        std::size_t chunk;
-        std::size_t offset;  // in bytes within the chunk, a multiple of four
-        std::size_t size;
-    };
-
     DumpOutcome dumpOnce(DumpRequest request, DumpParser& parser, std::uint32_t index);
-    // Receives the whole reply; false when it cannot be read.
-    bool receiveAll(std::uint32_t sequence, std::uint32_t portId);
-    DumpOutcome parseReply(std::uint32_t sequence, std::uint32_t portId, DumpParser& parser);
+    // Reads the reply into the parser, datagram by datagram as the kernel makes them.
+    DumpOutcome receive(std::uint32_t sequence, std::uint32_t portId, DumpParser& parser);
 
     MnlSocket socket_;
-    // The datagrams of one reply, back to back in chunks of equal size: the kernel makes each
-    // next datagram when the last is received, so a reply read whole before it is parsed is read
-    // in the kernel's time alone, which leaves a change of the table less time to interrupt it.
-    // Chunks rather than one block that doubles: a link dump of thousands of interfaces is
-    // megabytes, and a block grown by copying holds it one and a half times at its peak, with
-    // as much again unused. Not zeroed: every byte read was received.
-    std::vector<std::unique_ptr<std::uint32_t[]>> chunks_;
-    std::vector<Datagram> datagrams_;
-    std::size_t counterChunks_ = 0;  // the chunks that the last statistics dump filled
+    // One datagram at a time: each is parsed as it arrives, so that a dump of thousands of
+    // interfaces never holds its megabytes of reply at once, and the bytes parsed are still in
+    // the processor's cache. Not zeroed: every byte read was received.
+    std::unique_ptr<std::uint32_t[]> buffer_;
     DumpParser single_;  // the reply of one OneLink request
     std::uint32_t sequence_;
 };
