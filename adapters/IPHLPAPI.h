@@ -4,6 +4,7 @@
 // build picks per system: the platform's own headers on Windows, ours elsewhere.
 
 #include <cstddef>
+#include <new>
 #include <vector>
 
 #include "IPHLPAPIPlatform.h"
@@ -98,7 +99,41 @@ static_assert(offsetof(MIB_IF_ROW2, OutQLen) == 1344);
 static_assert(offsetof(MIB_IF_TABLE2, Table) == 8);
 static_assert(sizeof(ULONG64) == 8);
 
+// Storage for a table's rows with room in front of the first row for the count that a table
+// starts with: a snapshot has the table written there, its rows falling straight into place,
+// instead of moving megabytes of rows down over the count afterwards.
+template <typename Row, typename Table>
+struct TTableRowStorage {
+    using value_type = Row;
+    static constexpr std::size_t Front = offsetof(Table, table);
+    static_assert(Front % alignof(Row) == 0 && alignof(Table) <= alignof(Row));
+
+    TTableRowStorage() = default;
+    template <typename Other>
+    TTableRowStorage(const TTableRowStorage<Other, Table>&) noexcept
+    {
+    }
+    template <typename Other>
+    struct rebind {
+        using other = TTableRowStorage<Other, Table>;
+    };
+
+    Row* allocate(std::size_t n)
+    {
+        if (n > (static_cast<std::size_t>(-1) - Front) / sizeof(Row))
+            throw std::bad_array_new_length();
+        auto* block = static_cast<std::byte*>(::operator new(Front + n * sizeof(Row)));
+        return reinterpret_cast<Row*>(block + Front);
+    }
+    void deallocate(Row* rows, std::size_t) noexcept
+    {
+        ::operator delete(reinterpret_cast<std::byte*>(rows) - Front);
+    }
+    bool operator==(const TTableRowStorage&) const = default;
+};
+
 // Snapshots of the tables; the caller owns them.
-using TMIBIfArray = std::vector<MIB_IFROW>;
-using TMibIPAddrArray = std::vector<MIB_IPADDRROW>;
+using TMIBIfArray = std::vector<MIB_IFROW, TTableRowStorage<MIB_IFROW, MIB_IFTABLE>>;
+using TMibIPAddrArray =
+    std::vector<MIB_IPADDRROW, TTableRowStorage<MIB_IPADDRROW, MIB_IPADDRTABLE>>;
 using TMIBIf2Array = std::vector<MIB_IF_ROW2>;

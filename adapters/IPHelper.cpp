@@ -11,59 +11,49 @@
 namespace {
 
 // One snapshot: ask for the size, then have the table written straight into the array's own
-// storage, grown to hold it, and move the rows down over the count in front of them. The array
-// is the only copy: at a few thousand interfaces the table is megabytes, and a block of its own
-// beside the array would hold all of it a second time. The array keeps its storage from one
+// storage, grown to hold it, its count in the room the storage keeps in front of the rows. The
+// array is the only copy: at a few thousand interfaces the table is megabytes, and a block of its
+// own beside the array would hold all of it a second time. The array keeps its storage from one
 // snapshot to the next (it only shrinks in size, never in capacity), so that a steady cycle
-// obtains no new pages, which the kernel would have to zero.
+// obtains no new pages, which the kernel would have to zero, and a table written into the same
+// place again finds its rows where it left them.
 //
 // No retry: a table that grew between the two calls leaves the array as it was. The platforms
-// write a table only where they answer NO_ERROR; what the count takes of the first row is put
-// back when the answer gives no rows. True when the array now holds a table of at least one row.
-template <typename Table, typename Row, typename Call>
-bool snapshot(std::vector<Row>& array, BOOL order, Call call)
+// write a table only where they answer NO_ERROR. True when the array now holds a table of at
+// least one row.
+template <typename Table, typename Row, typename Storage, typename Call>
+bool snapshot(std::vector<Row, Storage>& array, BOOL order, Call call)
 {
-    static_assert(alignof(Table) <= alignof(Row) && offsetof(Table, table) <= sizeof(Row));
+    constexpr std::size_t Front = Storage::Front;
+    static_assert(Front == offsetof(Table, table));
     ULONG size = 0;
     if (call(nullptr, &size, order) != ERROR_INSUFFICIENT_BUFFER)
         return false;
 
     const ULONG bufferSize = size;
     // Never empty, even for a size of 0: the fill call is always handed a buffer.
-    const std::size_t slots =
-        std::max<std::size_t>((bufferSize + sizeof(Row) - 1) / sizeof(Row), 1);
+    const std::size_t slots = std::max<std::size_t>(
+        (std::max<std::size_t>(bufferSize, Front) - Front + sizeof(Row) - 1) / sizeof(Row), 1);
     const std::size_t kept = array.size();
-    std::array<std::byte, offsetof(Table, table)> front{};
-    if (kept != 0)
-        std::memcpy(front.data(), array.data(), front.size());
     if (slots > kept)
         array.resize(slots);
-    auto* const buffer = reinterpret_cast<std::byte*>(array.data());
     const auto restore = [&] {
         array.resize(kept);
-        if (kept != 0)
-            std::memcpy(array.data(), front.data(), front.size());
         return false;
     };
+    auto* const buffer = reinterpret_cast<std::byte*>(array.data()) - Front;
     if (call(reinterpret_cast<Table*>(buffer), &size, order) != NO_ERROR)
         return restore();
-    if (bufferSize < offsetof(Table, table))
+    if (bufferSize < Front)
         return restore();
 
     DWORD count = 0;
     std::memcpy(&count, buffer, sizeof count);
     // A count that claims more rows than the buffer holds is cut to the rows it holds.
-    const std::size_t fit = (bufferSize - offsetof(Table, table)) / sizeof(Row);
+    const std::size_t fit = (bufferSize - Front) / sizeof(Row);
     const std::size_t rows = std::min<std::size_t>(count, fit);
     if (rows == 0)
         return restore();
-
-    // Row by row: the C library may make a move of megabytes with the processor's string
-    // instructions, which are slow where source and destination lie a few bytes apart; a move
-    // of one row is made with vector loads and stores.
-    for (std::size_t i = 0; i < rows; ++i)
-        std::memmove(buffer + i * sizeof(Row), buffer + offsetof(Table, table) + i * sizeof(Row),
-                     sizeof(Row));
     array.resize(rows);
     return true;
 }

@@ -201,14 +201,23 @@ void fillIfRow(const LinkInfo& link, const LinkDetails& details, MIB_IFROW& row)
 {
     std::memset(&row, 0, sizeof row);
     copyUtf16(link.name, row.wszName, MAX_INTERFACE_NAME_LEN);
+    const std::size_t length = std::min(details.description.size(), MAXLEN_IFDESCR - 1);
+    std::memcpy(row.bDescr, details.description.data(), length);
+    refreshIfRow(link, details, row);
+}
+
+void refreshIfRow(const LinkInfo& link, const LinkDetails& details, MIB_IFROW& row)
+{
     row.dwIndex = link.index;
     row.dwType = interfaceType(link.type, details.wireless);
     row.dwMtu = link.mtu;
     row.dwSpeed = details.speed;
     row.dwPhysAddrLen = static_cast<DWORD>(std::min(link.addressLength, MAXLEN_PHYSADDR));
+    std::memset(row.bPhysAddr, 0, sizeof row.bPhysAddr);
     std::memcpy(row.bPhysAddr, link.address.data(), row.dwPhysAddrLen);
     row.dwAdminStatus = (link.flags & IFF_UP) ? MIB_IF_ADMIN_STATUS_UP : MIB_IF_ADMIN_STATUS_DOWN;
     row.dwOperStatus = operStatus(link);
+    row.dwLastChange = 0;
 
     const LinkCounters& c = link.counters;
     row.dwInOctets = low32(c.rxBytes);
@@ -219,12 +228,12 @@ void fillIfRow(const LinkInfo& link, const LinkDetails& details, MIB_IFROW& row)
     row.dwInUnknownProtos = low32(c.rxNoHandler);
     row.dwOutOctets = low32(c.txBytes);
     row.dwOutUcastPkts = low32(c.txPackets);
+    row.dwOutNUcastPkts = 0;
     row.dwOutDiscards = low32(c.txDropped);
     row.dwOutErrors = low32(c.txErrors);
-
-    const std::size_t length = std::min(details.description.size(), MAXLEN_IFDESCR - 1);
-    std::memcpy(row.bDescr, details.description.data(), length);
-    row.dwDescrLen = static_cast<DWORD>(length + 1);
+    row.dwOutQLen = 0;
+    row.dwDescrLen =
+        static_cast<DWORD>(std::min(details.description.size(), MAXLEN_IFDESCR - 1) + 1);
 }
 
 CounterMatch matchCounters(std::span<const LinkStats> stats, std::span<LinkInfo> links,

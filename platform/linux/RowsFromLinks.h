@@ -33,6 +33,10 @@ std::string describeLink(const HardwareName& hardware, std::string_view name, st
 
 // Overwrites every byte of the row.
 void fillIfRow(const LinkInfo& link, const LinkDetails& details, MIB_IFROW& row);
+// Overwrites every field of a row that fillIfRow made for the same link and details, but its
+// name and description texts: what a new reading of the counters changes, and a few cache lines
+// of the row's fourteen.
+void refreshIfRow(const LinkInfo& link, const LinkDetails& details, MIB_IFROW& row);
 
 enum class CounterMatch {
     Matched,  // every link has the counters of its entry

@@ -3,7 +3,10 @@
 //
 // The rows are written straight into the caller's table: kept, they would be a second copy of
 // it, and at a few thousand interfaces that is megabytes for text fields that are mostly zeros.
-// Buffers and the dump socket are kept: a steady snapshot allocates nothing of size.
+// Buffers and the dump socket are kept: a steady snapshot allocates nothing of size. A caller
+// that hands the same table again, as a poll cycle does, gets only what a reading changes
+// written into rows that still hold their interface's index; a caller that changes a row's
+// texts but not its index hands another table.
 //
 // A snapshot asks twice: once for the size, then with a buffer of that size. The size call's
 // reading answers the fill call that follows, as the reading policy permits. The address table's
@@ -51,13 +54,22 @@ void writeCount(void* table, std::size_t count)
 
 // The row of the link at the position, written into the table's row i: in place when the
 // table is aligned for its rows, as a snapshot's buffer is, rather than made apart and copied.
-void writeIfRow(const KeptInterfaces& kept, std::size_t position, void* table, std::size_t i)
+// `rewrite`: the table is the one this thread last wrote there, from the same links in the same
+// order, so a row that still holds its link's index holds the texts written with it, and only
+// the rest is written again. The texts are most of a row's bytes, and a poll cycle would
+// otherwise write megabytes a second that change only with the links.
+void writeIfRow(const KeptInterfaces& kept, std::size_t position, void* table, std::size_t i,
+                bool rewrite)
 {
     const LinkInfo& link = kept.links.links[position];
     const LinkDetails& details = *kept.details[position];
     void* const place = static_cast<std::byte*>(table) + sizeof(DWORD) + i * sizeof(MIB_IFROW);
     if (reinterpret_cast<std::uintptr_t>(place) % alignof(MIB_IFROW) == 0) {
-        fillIfRow(link, details, *static_cast<MIB_IFROW*>(place));
+        auto& row = *static_cast<MIB_IFROW*>(place);
+        if (rewrite && row.dwIndex == link.index)
+            refreshIfRow(link, details, row);
+        else
+            fillIfRow(link, details, row);
         return;
     }
     MIB_IFROW row;
@@ -87,9 +99,13 @@ DWORD interfaceTable(PMIB_IFTABLE table, PULONG size, BOOL order)
         *size = *needed;
         return ERROR_INSUFFICIENT_BUFFER;
     }
+    const KeptInterfaces::Written written{table, count, order != 0, kept.generation};
+    const bool rewrite = kept.written == written;
+    kept.written = {};
     for (std::size_t i = 0; i < count; ++i)
-        writeIfRow(kept, order ? kept.byIndex[i] : i, table, i);
+        writeIfRow(kept, order ? kept.byIndex[i] : i, table, i, rewrite);
     writeCount(table, count);
+    kept.written = written;
     return NO_ERROR;
 }
 

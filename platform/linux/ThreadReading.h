@@ -33,6 +33,16 @@ struct KeptInterfaces {
     std::uint64_t generation = 0;
     // The last reading completed: a failed one may have left the links half made.
     bool whole = false;
+
+    // Where this thread last wrote a whole interface table, from which links, in which order.
+    struct Written {
+        const void* table = nullptr;
+        std::size_t count = 0;
+        bool ordered = false;
+        std::uint64_t generation = 0;
+        bool operator==(const Written&) const = default;
+    };
+    Written written;
 };
 
 struct ThreadState {

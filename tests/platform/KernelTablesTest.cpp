@@ -547,7 +547,9 @@ void expectRowsAsIproute2(const TMIBIfArray& rows, const NetNamespace& where)
 }
 
 // Snapshot after snapshot on one thread, which keeps the rows between them, with the links
-// changed in between: each snapshot is what iproute2 reports at that moment.
+// changed in between: each snapshot is what iproute2 reports at that moment, both in a new array
+// and in one array kept from snapshot to snapshot, as a poll cycle keeps it, whose rows its owner
+// may also have moved or dropped in between.
 TEST_F(KernelTables, RowsFollowEveryChangeOfTheLinksBetweenSnapshots)
 {
     ASSERT_TRUE(ns->exec(
@@ -587,10 +589,22 @@ TEST_F(KernelTables, RowsFollowEveryChangeOfTheLinksBetweenSnapshots)
         const char* what;
         std::function<bool()> change;
     };
+    TMIBIfArray kept;
     const Step steps[] = {
         {"first snapshot", operStateSettled},
         {"traffic only", loopbackTraffic},
         {"nothing at all", [] { return true; }},
+        {"rows moved by their owner",
+         [&] {
+             std::reverse(kept.begin(), kept.end());
+             return loopbackTraffic();
+         }},
+        {"rows dropped by their owner",
+         [&] {
+             kept.erase(kept.begin());
+             kept.resize(kept.size() / 2);
+             return loopbackTraffic();
+         }},
         {"a rename", [&] { return ns->ip("link set wb name renamed"); }},
         {"up and down",
          [&] {
@@ -613,9 +627,13 @@ TEST_F(KernelTables, RowsFollowEveryChangeOfTheLinksBetweenSnapshots)
         for (const Step& step : steps) {
             SCOPED_TRACE(step.what);
             ASSERT_TRUE(step.change());
-            TMIBIfArray rows;
-            GetIfTableArray(rows);
-            expectRowsAsIproute2(rows, *ns);
+            // The new array on a thread of its own, which does not write into the kept one's
+            // thread's state, and is in this thread's namespace.
+            TMIBIfArray fresh;
+            std::thread([&] { EXPECT_TRUE(GetIfTableArray(fresh)); }).join();
+            expectRowsAsIproute2(fresh, *ns);
+            ASSERT_TRUE(GetIfTableArray(kept));
+            expectRowsAsIproute2(kept, *ns);
             if (::testing::Test::HasFatalFailure())
                 return;
         }
