@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "CodePage.h"
 #include "FieldText.h"
 
 namespace brisvale::history {
@@ -121,7 +122,10 @@ Adapter& Accounting::adapterFor(const CounterReading& reading)
     Adapter& adapter = *adapters_.back();
     adapter.key = std::move(key);
     adapter.permanentMac = std::move(permanent);
-    adapter.description = std::string(reading.description);
+    std::string converted;
+    adapter.description =
+        std::string(reading.row != nullptr ? adapters::descriptionUtf8(*reading.row, converted)
+                                           : reading.description);
     byKey_.emplace(text, &adapter);
     if (!adapter.permanentMac.empty())
         byPermanent_.emplace(permanentKey, &adapter);
@@ -144,8 +148,18 @@ void Accounting::count(std::span<const CounterReading> readings, int day, std::i
 {
     const std::uint64_t cycle = ++cycles_;
     std::size_t read = 0;  // interfaces read in this cycle
-    for (const CounterReading& reading : readings) {
-        auto [at, first] = interfaces_.try_emplace(reading.index);
+    if (atPosition_.size() < readings.size())
+        atPosition_.resize(readings.size(), nullptr);
+    for (std::size_t position = 0; position < readings.size(); ++position) {
+        const CounterReading& reading = readings[position];
+        auto* at = atPosition_[position];
+        bool first = false;
+        if (at == nullptr || at->first != reading.index) {
+            const auto made = interfaces_.try_emplace(reading.index);
+            at = &*made.first;
+            first = made.second;
+            atPosition_[position] = at;
+        }
         Interface& kept = at->second;
         if (kept.cycle != cycle) {
             kept.cycle = cycle;
@@ -198,6 +212,7 @@ void Accounting::count(std::span<const CounterReading> readings, int day, std::i
         }
         hold(at->second, nullptr);
         at = interfaces_.erase(at);
+        atPosition_.clear();
         readingsUnsaved_ = true;
     }
     forgetIdle();
@@ -285,6 +300,7 @@ void Accounting::clear()
     byKey_.clear();
     byPermanent_.clear();
     interfaces_.clear();
+    atPosition_.clear();
     restored_.clear();
     new_.clear();
     cycles_ = 0;

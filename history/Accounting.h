@@ -50,7 +50,9 @@ struct CounterReading {
     DWORD index = 0;  // the interface index, unique within the boot while the interface lives
     std::u16string_view name;  // as the table gives it (UTF-16)
     std::span<const UCHAR> address;  // the hardware address' bytes
-    std::string_view description;  // read only when the interface goes to another adapter
+    // Read only when the interface goes to an adapter not known yet, from `row` where there is
+    // one.
+    std::string_view description;
     std::uint64_t in = 0;  // octets received
     std::uint64_t out = 0;  // octets sent
     bool wide = false;  // 64-bit counters; otherwise 32-bit ones that wrap at 2^32
@@ -58,6 +60,9 @@ struct CounterReading {
     // The address the hardware was made with, where the system gives one (it stays when the
     // address above is changed); kept in the adapter's row, never shown in its place.
     std::span<const UCHAR> permanentAddress{};
+    // The table row that the reading was made from, if any: its description is read, and a code
+    // page's text converted, only when the description is needed.
+    const MIB_IFROW* row = nullptr;
 };
 
 // The last reading of an interface, as it is kept on file between runs of one boot.
@@ -182,6 +187,10 @@ private:
     // The adapters with a permanent address, by their name and that address.
     std::unordered_map<std::string, Adapter*> byPermanent_;
     std::unordered_map<DWORD, Interface> interfaces_;
+    // The interface of each reading of the last cycle, by the reading's position: a cycle's
+    // readings mostly come in the last one's order, and one found here costs no lookup. Emptied
+    // whenever an interface is forgotten.
+    std::vector<std::pair<const DWORD, Interface>*> atPosition_;
     std::unordered_map<DWORD, InterfaceReading> restored_;
     std::vector<Adapter*> new_;
     std::uint64_t cycles_ = 0;

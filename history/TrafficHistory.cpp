@@ -48,9 +48,6 @@ struct TrafficHistory::State {
     std::unique_ptr<HistoryStore> store;
     Accounting accounting;
     std::vector<CounterReading> readings;  // the buffer of feed()
-    // The descriptions of feed()'s rows where the system writes them in another code page than
-    // UTF-8 (Windows), converted; their storage kept from cycle to cycle.
-    std::vector<std::string> descriptions;
     std::chrono::steady_clock::time_point lastBatch;
     std::chrono::steady_clock::time_point lastTakeOverTry;
     // The file's sums for totals(), read again when stale, when another connection committed
@@ -395,8 +392,6 @@ void TrafficHistory::feed(std::span<const MIB_IFROW> rows, std::span<const TIfCo
         std::vector<CounterReading>& readings = state_->readings;
         readings.clear();
         readings.reserve(rows.size());
-        if (state_->descriptions.size() < rows.size())
-            state_->descriptions.resize(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const MIB_IFROW& row = rows[i];
             CounterReading reading{
@@ -404,11 +399,13 @@ void TrafficHistory::feed(std::span<const MIB_IFROW> rows, std::span<const TIfCo
                 .name = adapters::textOf(row.wszName),
                 .address = std::span<const UCHAR>(
                     row.bPhysAddr, std::min<std::size_t>(row.dwPhysAddrLen, MAXLEN_PHYSADDR)),
-                .description = adapters::descriptionUtf8(row, state_->descriptions[i]),
+                .description = {},
                 .in = row.dwInOctets,
                 .out = row.dwOutOctets,
                 .wide = false,
-                .speed = speedOf(row)};
+                .speed = speedOf(row),
+                .permanentAddress = {},
+                .row = &row};
             if (wideRows && wide[i].InterfaceIndex == row.dwIndex) {
                 reading.in = wide[i].InOctets;
                 reading.out = wide[i].OutOctets;

@@ -197,6 +197,28 @@ TEST_F(HistoryTest, AnAdapterIsItsNameAndHardwareAddress)
     EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM adapters"), 3);
 }
 
+// The description on file is the one the adapter's row gave when the adapter was first seen in a
+// run, without its surrounding blanks; a later run brings the file the row's new one.
+TEST_F(HistoryTest, AnAdaptersDescriptionIsItsRowsAsARunFirstSeesIt)
+{
+    {
+        auto history = open();
+        cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 1000, 100, "  Intel Ethernet ")});
+        cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 2000, 200, "Intel Ethernet I219")});
+        EXPECT_EQ(history->tablesFor(Eth0)->description, "Intel Ethernet");
+        history->flush();
+    }
+    const std::string descriptionIs = "SELECT count(*) FROM adapters WHERE description = ";
+    EXPECT_EQ(queryInt(file(), descriptionIs + "'Intel Ethernet'"), 1);
+    advance(std::chrono::hours(1));
+    auto history = open();
+    cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 3000, 300, "Intel Ethernet I219")});
+    cycle(*history, {adapterRow(Eth0, u"eth0", MacA, 4000, 400, "Intel Ethernet I219")});
+    history->flush();
+    EXPECT_EQ(queryInt(file(), descriptionIs + "'Intel Ethernet I219'"), 1);
+    EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM adapters"), 1);
+}
+
 TEST_F(HistoryTest, CountsEveryCycleWhateverTheRecordsDoAndNothingForAMissingSnapshot)
 {
     auto history = open();
