@@ -350,6 +350,7 @@ void TMainForm::FormDestroy(QObject*)
     CurrentTraffic = nullptr;
     TrafficTabs->Clear();
     tabOfIndex.clear();
+    tabOfRow.clear();
     hardwareOfRecord.clear();
     indexValid = false;
     // The batch of a normal exit: what was counted since the last minute's batch.
@@ -559,7 +560,7 @@ void TMainForm::PollAdapters()
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const MIB_IFROW& row = rows[i];
         const TIfCounters* counters = wide.empty() ? nullptr : &wide[i];
-        if (TTraffic* record = FindTraffic(row.dwIndex)) {
+        if (TTraffic* record = recordOfRow(i, row.dwIndex)) {
             record->NewCycle(row.dwInOctets, row.dwOutOctets, row.dwSpeed, seconds, counters);
             // The whole speed follows the record's 32-bit one: frozen, it stands still too.
             if (record->Running)
@@ -587,6 +588,31 @@ void TMainForm::PollAdapters()
     RefreshDisplay();
 }
 
+// A reading mostly lists its interfaces in the order of the last one: the record found for a row
+// is looked for first on the tab that held the last reading's row at the same position, and
+// through the index only when that tab holds another interface's.
+TTraffic* TMainForm::recordOfRow(std::size_t row, DWORD index)
+{
+    if (!indexValid)
+        tabOfRow.clear();
+    if (row < tabOfRow.size()) {
+        TTraffic* record = TrafficTabs->Object<TTraffic>(tabOfRow[row]);
+        if (record != nullptr && record->InterfaceIndex == index) {
+            record->Found = true;
+            return record;
+        }
+    }
+    TTraffic* record = FindTraffic(index);
+    if (record == nullptr)
+        return nullptr;
+    if (const auto tab = tabOfIndex.find(index); tab != tabOfIndex.end()) {
+        if (tabOfRow.size() <= row)
+            tabOfRow.resize(row + 1, -1);
+        tabOfRow[row] = tab->second;
+    }
+    return record;
+}
+
 TTraffic* TMainForm::FindTraffic(DWORD index)
 {
     if (!indexValid || tabOfIndex.size() > static_cast<std::size_t>(TrafficTabs->Count()))
@@ -610,6 +636,7 @@ TTraffic* TMainForm::FindTraffic(DWORD index)
 void TMainForm::rebuildIndex()
 {
     tabOfIndex.clear();
+    tabOfRow.clear();
     for (int i = 0; i < TrafficTabs->Count(); ++i)
         if (const TTraffic* record = TrafficTabs->Object<TTraffic>(i))
             tabOfIndex.emplace(record->InterfaceIndex, i);
@@ -660,6 +687,7 @@ void TMainForm::ClearDisplay()
     CurrentTraffic = nullptr;
     TrafficTabs->Clear();
     tabOfIndex.clear();
+    tabOfRow.clear();
     hardwareOfRecord.clear();
     indexValid = true;
 

@@ -238,6 +238,7 @@ private:
     void watchSettings();
     void alignPanels();
     void rebuildIndex();
+    TTraffic* recordOfRow(std::size_t row, DWORD index);
     void removeRecords(const std::function<bool(const TTraffic&)>& goes);
     bool anyVanished() const;
 
@@ -245,6 +246,9 @@ private:
     // every hit is checked against the list itself, and a mismatch rebuilds it.
     std::unordered_map<DWORD, int> tabOfIndex;
     bool indexValid = false;
+    // The tab of the record found for each row of the last reading, by the row's position; -1
+    // where none was. Emptied with the index.
+    std::vector<int> tabOfRow;
     // Whether hardware stands behind the interface of a record, as the reading that made the
     // record said; kept for the records in the list only, so that switching the hardware-only
     // view on can tell the records to remove, vanished ones included. By record, not by index: a
