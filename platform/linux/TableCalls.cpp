@@ -6,7 +6,7 @@
 // Buffers and the dump socket are kept: a steady snapshot allocates nothing of size. A caller
 // that hands the same table again, as a poll cycle does, gets only what a reading changes
 // written into rows that still hold their interface's index; a caller that changes a row's
-// texts but not its index hands another table.
+// texts in place, keeping its index, finds them as it left them.
 //
 // A snapshot asks twice: once for the size, then with a buffer of that size. The size call's
 // reading answers the fill call that follows, as the reading policy permits. The address table's
