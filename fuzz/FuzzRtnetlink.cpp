@@ -167,16 +167,14 @@ void drivePolicy(Input& input)
     // Three readings at most, each of at most every dump attempt of every step, a look at the
     // watch, and the answer.
     constexpr int MaxSteps = ReadingsUntilAtRest * (2 * DumpAttempts + LinkDumpAttempts + 2) + 1;
-    ReadingClock::time_point now{};
-    ReadingPolicy policy(now);
+    ReadingPolicy policy(ReadingClock::time_point{});
     bool countersRefused = false;
     while (!input.data.empty()) {
         const std::uint32_t call = input.take(1);
         const bool fill = (call & 1) != 0;
         const auto news = static_cast<WatchNews>(((call >> 1) & 3) % 3);
-        now += std::chrono::milliseconds(100 * ((call >> 3) & 7));
-        const bool kept = policy.keptForFill(now);
-        Step step = policy.begin(fill, news, now);
+        const bool kept = policy.keptForFill();
+        Step step = policy.begin(fill, news);
         // Answered without a reading only by a fill call from its size call's reading.
         if (step == Step::Answer)
             check(fill && kept && news != WatchNews::LinksChanged);
@@ -199,7 +197,7 @@ void drivePolicy(Input& input)
                 countersRefused = countersRefused ||
                                   (step == Step::ReadCounters && seen == Seen::Refused) ||
                                   (step == Step::ListInterfaces && seen == Seen::Refused);
-                step = policy.next(seen, now);
+                step = policy.next(seen);
             }
         }
         if (step == Step::Fail)

@@ -10,9 +10,9 @@ bool ReadingPolicy::watchRetryDue(ReadingClock::time_point now)
     return true;
 }
 
-Step ReadingPolicy::begin(bool fillCall, WatchNews news, ReadingClock::time_point now)
+Step ReadingPolicy::begin(bool fillCall, WatchNews news)
 {
-    const bool kept = keptForFill(now);
+    const bool kept = keptForFill();
     kept_ = false;
     readings_ = 0;
     // Without a watch the links are read once per snapshot, as a plain poller reads them.
@@ -40,9 +40,8 @@ Step ReadingPolicy::startReading()
     return go(Step::ReadLinks);
 }
 
-Step ReadingPolicy::readingDone(ReadingClock::time_point now)
+Step ReadingPolicy::readingDone()
 {
-    readAt_ = now;
     ++readings_;
     return go(Step::LookAtWatch);
 }
@@ -53,13 +52,13 @@ Step ReadingPolicy::fail()
     return go(Step::Fail);
 }
 
-Step ReadingPolicy::next(Seen seen, ReadingClock::time_point now)
+Step ReadingPolicy::next(Seen seen)
 {
     switch (step_) {
     case Step::ReadCounters:
         switch (seen) {
         case Seen::Read:
-            return readingDone(now);
+            return readingDone();
         case Seen::Interrupted:
             if (++attempts_ < DumpAttempts)
                 return go(Step::ReadCounters);
@@ -81,7 +80,7 @@ Step ReadingPolicy::next(Seen seen, ReadingClock::time_point now)
         switch (seen) {
         case Seen::Read:
             linksCurrent_ = true;
-            return readingDone(now);
+            return readingDone();
         case Seen::Interrupted:
             if (++attempts_ < LinkDumpAttempts)
                 return go(Step::ReadLinks);
@@ -115,7 +114,7 @@ Step ReadingPolicy::next(Seen seen, ReadingClock::time_point now)
         if (seen != Seen::Read)
             return fail();
         linksCurrent_ = true;
-        return readingDone(now);
+        return readingDone();
 
     case Step::LookAtWatch:
     case Step::Answer:

@@ -29,8 +29,6 @@ inline constexpr int DumpAttempts = 10;
 inline constexpr int LinkDumpAttempts = 3;
 // How often a reading is taken while links keep changing under it, before the last one is used.
 inline constexpr int ReadingsUntilAtRest = 3;
-// Long enough for any caller to obtain its buffer, short enough that counters stay fresh.
-inline constexpr auto ReuseWindow = std::chrono::milliseconds(500);
 // How often a thread without a change watch tries to open one again.
 inline constexpr auto WatchRetryInterval = std::chrono::seconds(5);
 
@@ -108,10 +106,12 @@ public:
 
     // A call begins. `fillCall`: it brings a buffer, as the second call of a snapshot does; a
     // fill call right after a size call is answered from that call's reading, unless the links
-    // were announced changed since or the reading is old.
-    Step begin(bool fillCall, WatchNews news, ReadingClock::time_point now);
+    // were announced changed since: the table it gets is the one whose size it was told, as the
+    // kernel had it then. No clock decides: the snapshot is the pair of calls, however far
+    // apart, and any other reading of the interfaces in between ends the pair.
+    Step begin(bool fillCall, WatchNews news);
     // What the last reading step saw.
-    Step next(Seen seen, ReadingClock::time_point now);
+    Step next(Seen seen);
     // What the watch told after a complete reading. Links announced changed during it are likely
     // to be followed by more (a container's start makes several at once), which would send the
     // fill call after a size call to read again and find the table grown; so such a reading is
@@ -123,20 +123,17 @@ public:
     void heard(WatchNews news);
 
     // The call was answered without a table (a size call, or a buffer too small): its reading
-    // may answer the fill call that follows, with the time it was read.
+    // may answer the fill call that follows.
     void keepForFill() { kept_ = true; }
     // Whether a fill call now would be answered from the kept reading, the watch permitting.
-    bool keptForFill(ReadingClock::time_point now) const
-    {
-        return kept_ && now - readAt_ < ReuseWindow;
-    }
+    bool keptForFill() const { return kept_; }
 
     // Whether the kept links are the kernel's as far as anyone announced.
     bool linksCurrent() const { return linksCurrent_; }
 
 private:
     Step startReading();
-    Step readingDone(ReadingClock::time_point now);
+    Step readingDone();
     Step fail();
     Step go(Step step)
     {
@@ -151,7 +148,6 @@ private:
     // False once the kernel refused a statistics dump (before 4.7): links are dumped each time.
     bool countersReadable_ = true;
     bool kept_ = false;
-    ReadingClock::time_point readAt_{};
     ReadingClock::time_point watchTriedAt_;
 };
 

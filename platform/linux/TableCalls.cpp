@@ -82,9 +82,8 @@ DWORD interfaceTable(PMIB_IFTABLE table, PULONG size, BOOL order)
     // A fill call that finds the size call's reading is answered from it, in the namespace that
     // call found the thread in: looking again would cost the kernel as much as the counters.
     ThreadState* const current = &threadState(false);
-    ThreadState& state = table != nullptr && current->policy.keptForFill(ReadingClock::now())
-                             ? *current
-                             : threadState();
+    ThreadState& state =
+        table != nullptr && current->policy.keptForFill() ? *current : threadState();
     KeptInterfaces& kept = state.interfaces;
     if (!readInterfaces(state, table != nullptr))
         return ERROR_GEN_FAILURE;

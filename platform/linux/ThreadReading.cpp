@@ -111,21 +111,20 @@ Seen readCounters(ThreadState& state)
 bool readSteps(ThreadState& state, bool fillCall)
 {
     ReadingPolicy& policy = state.policy;
-    for (Step step = policy.begin(fillCall, state.noteChanges(), Clock::now());;) {
+    for (Step step = policy.begin(fillCall, state.noteChanges());;) {
         switch (step) {
         case Step::ReadCounters:
-            step = policy.next(readCounters(state), Clock::now());
+            step = policy.next(readCounters(state));
             break;
         case Step::ReadLinks:
-            step = policy.next(readLinks(state), Clock::now());
+            step = policy.next(readLinks(state));
             break;
         case Step::ListInterfaces:
-            step = policy.next(seenOf(state.channel.dumpOnce(DumpRequest::LinkCounters,
-                                                             state.interfaces.counters)),
-                               Clock::now());
+            step = policy.next(seenOf(
+                state.channel.dumpOnce(DumpRequest::LinkCounters, state.interfaces.counters)));
             break;
         case Step::AskOneByOne:
-            step = policy.next(readLinksOneByOne(state), Clock::now());
+            step = policy.next(readLinksOneByOne(state));
             break;
         case Step::LookAtWatch:
             step = policy.afterWatch(state.noteChanges());

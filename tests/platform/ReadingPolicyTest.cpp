@@ -23,7 +23,6 @@ struct Call {
     WatchNews news;  // what the watch told since the call before
     std::vector<Reply> replies;  // what each step saw, in order
     std::string steps;  // the steps named, one letter each (see letter()), begin()'s first
-    ReadingClock::duration after = 10ms;  // since the call before
 };
 
 char letter(Step step)
@@ -97,8 +96,6 @@ TEST(ReadingPolicy, NamesTheDumpsOfEachCallFromWhatTheKernelAnswered)
         {"steady snapshots: the links once, then one statistics dump each",
          {linksRead(), fillFromSizeCall(), countersRead(), fillFromSizeCall(), countersRead(),
           fillFromSizeCall()}},
-        {"a fill call long after its size call reads again",
-         {linksRead(), {true, Quiet, {Read, Quiet}, "CWA", 600ms}}},
         {"a fill call without a size call before it reads",
          {linksRead(), fillFromSizeCall(), {true, Quiet, {Read, Quiet}, "CWA"}}},
         {"links announced between the size and the fill call: the links again",
@@ -154,17 +151,15 @@ TEST(ReadingPolicy, NamesTheDumpsOfEachCallFromWhatTheKernelAnswered)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ReadingClock::time_point now{};
-        ReadingPolicy policy(now);
+        ReadingPolicy policy(ReadingClock::time_point{});
         for (std::size_t i = 0; i < c.calls.size(); ++i) {
             const Call& call = c.calls[i];
             SCOPED_TRACE("call " + std::to_string(i));
-            now += call.after;
-            Step step = policy.begin(call.fill, call.news, now);
+            Step step = policy.begin(call.fill, call.news);
             std::string steps(1, letter(step));
             for (const Reply& reply : call.replies) {
                 if (const Seen* seen = std::get_if<Seen>(&reply))
-                    step = policy.next(*seen, now);
+                    step = policy.next(*seen);
                 else
                     step = policy.afterWatch(std::get<WatchNews>(reply));
                 steps += letter(step);
@@ -192,19 +187,18 @@ TEST(ReadingPolicy, LinkChangesHeardOutsideAReadingAreTakenIn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ReadingClock::time_point now{};
-        ReadingPolicy policy(now);
-        ASSERT_EQ(policy.begin(false, WatchNews::Quiet, now), Step::ReadLinks);
-        ASSERT_EQ(policy.next(Seen::Read, now), Step::LookAtWatch);
+        ReadingPolicy policy(ReadingClock::time_point{});
+        ASSERT_EQ(policy.begin(false, WatchNews::Quiet), Step::ReadLinks);
+        ASSERT_EQ(policy.next(Seen::Read), Step::LookAtWatch);
         ASSERT_EQ(policy.afterWatch(WatchNews::Quiet), Step::Answer);
         policy.keepForFill();
         policy.heard(c.heard);
         for (const char* expected : {c.fillSteps, c.nextSteps}) {
             const bool fill = expected == c.fillSteps;
-            Step step = policy.begin(fill, WatchNews::Quiet, now);
+            Step step = policy.begin(fill, WatchNews::Quiet);
             std::string steps(1, letter(step));
             if (step != Step::Answer) {
-                step = policy.next(Seen::Read, now);
+                step = policy.next(Seen::Read);
                 steps += letter(step);
                 step = policy.afterWatch(WatchNews::Quiet);
                 steps += letter(step);
@@ -227,8 +221,8 @@ TEST(ReadingPolicy, AThreadWithoutAWatchTriesAgainNowAndThen)
 TEST(ReadingPolicy, AnswersOutOfTurnFailTheCall)
 {
     ReadingPolicy policy(ReadingClock::time_point{});
-    EXPECT_EQ(policy.next(Seen::Read, {}), Step::Fail);  // no reading under way
-    EXPECT_EQ(policy.begin(false, WatchNews::Quiet, {}), Step::ReadLinks);
+    EXPECT_EQ(policy.next(Seen::Read), Step::Fail);  // no reading under way
+    EXPECT_EQ(policy.begin(false, WatchNews::Quiet), Step::ReadLinks);
     EXPECT_EQ(policy.afterWatch(WatchNews::Quiet), Step::Fail);  // the dump has not answered
     EXPECT_FALSE(policy.linksCurrent());
 }

@@ -98,7 +98,6 @@ struct Tally {
     int snapshots = 0;
     int answered = 0;
     std::map<DWORD, int> failures;  // by status of the call that failed
-    int late = 0;  // failed after a fill call that came too late for the size call's reading
     int inconsistent = 0;  // answered, but with a row twice or more rows than there was room for
     int missing = 0;  // answered, but without an interface that exists throughout
 };
@@ -114,15 +113,12 @@ void snapshot(const std::map<DWORD, std::string>& stable, std::vector<std::byte>
         ++tally.failures[sized];
         return;
     }
-    const auto sizedAt = std::chrono::steady_clock::now();
     buffer.assign(size, std::byte{0});
     ULONG given = size;
-    const bool late = std::chrono::steady_clock::now() - sizedAt >= ReuseWindow;
     const DWORD filled =
         GetIfTable(reinterpret_cast<PMIB_IFTABLE>(buffer.data()), &given, BOOL_FALSE);
     if (filled != NO_ERROR) {
         ++tally.failures[filled];
-        tally.late += late ? 1 : 0;
         return;
     }
     ++tally.answered;
@@ -208,8 +204,6 @@ TEST(TableChurn, EveryAnsweredTableHoldsTheInterfacesThatStayAndAlmostEveryCallI
                 static_cast<unsigned long long>(interrupted), interruptedShare);
     for (const auto& [status, count] : tally.failures)
         std::printf("churn: status %lu %d times\n", static_cast<unsigned long>(status), count);
-    if (tally.late > 0)
-        std::printf("churn: %d failed after a fill call that came too late\n", tally.late);
     ::testing::Test::RecordProperty("answered_percent", std::to_string(answeredShare));
     ::testing::Test::RecordProperty("interrupted_dump_percent", std::to_string(interruptedShare));
 
@@ -219,7 +213,7 @@ TEST(TableChurn, EveryAnsweredTableHoldsTheInterfacesThatStayAndAlmostEveryCallI
     EXPECT_EQ(tally.missing, 0);
     // Enough tables answered that the checks above looked at some.
     ASSERT_GE(tally.answered, MinSnapshots / 2);
-    const int failed = tally.snapshots - tally.answered - tally.late;
+    const int failed = tally.snapshots - tally.answered;
     EXPECT_LE(failed, 1 + tally.snapshots / 100) << "answered " << answeredShare << " %";
 }
 
