@@ -1,12 +1,12 @@
 #include "IPHelper.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <span>
 
 #include "FieldText.h"
+#include "IfTableCounters.h"
 
 namespace {
 
@@ -60,11 +60,14 @@ bool snapshot(std::vector<Row, Storage>& array, BOOL order, Call call)
 
 }  // namespace
 
+// The array is a kept table: its rows are only ever moved, dropped or zeroed by its owner, and
+// grown rows start zeroed.
 bool GetIfTableArray(TMIBIfArray& array)
 {
-    return snapshot<MIB_IFTABLE>(
-        array, BOOL_FALSE,
-        [](MIB_IFTABLE* table, ULONG* size, BOOL order) { return GetIfTable(table, size, order); });
+    return snapshot<MIB_IFTABLE>(array, BOOL_FALSE,
+                                 [](MIB_IFTABLE* table, ULONG* size, BOOL order) {
+                                     return GetKeptIfTable(table, size, order);
+                                 });
 }
 
 void GetIPAddrTableArray(TMibIPAddrArray& array)

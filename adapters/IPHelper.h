@@ -10,7 +10,8 @@
 // Fills the array with a snapshot of the interface table in the platform's order and answers
 // true; answers false and leaves the array as it was when the table cannot be read, has no rows,
 // or grew between the two calls. A caller can thus tell a table it could not read from one that
-// lacks an interface.
+// lacks an interface. The array is taken as a kept table (GetKeptIfTable): rows whose texts its
+// owner changed in place, keeping their interface's index, keep those texts.
 bool GetIfTableArray(TMIBIfArray& array);
 
 // The same for the 64-bit interface table, in the platform's order: one call that allocates the

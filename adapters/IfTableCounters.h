@@ -1,8 +1,8 @@
 #pragma once
-// A call of our own beside the platform's IP helper calls. A poll cycle takes the interface table
+// Calls of our own beside the platform's IP helper calls. A poll cycle takes the interface table
 // for its records, and for its history and pages the 64-bit counters and speeds of the same
-// rows: this call answers them for the rows of a table just taken, so that the cycle hands down
-// one reading.
+// rows: GetIfTableCounters answers them for the rows of a table just taken, so that the cycle
+// hands down one reading. GetKeptIfTable takes the table into the array the cycle keeps.
 
 #include "IPHLPAPI.h"
 
@@ -36,6 +36,15 @@ struct TIfCounters {
 // - ERROR_INVALID_PARAMETER: rows or counters missing for a count above 0.
 // Never throws.
 DWORD GetIfTableCounters(const MIB_IFROW* Rows, ULONG Count, TIfCounters* Counters) noexcept;
+
+// GetIfTable for a table that its caller keeps from call to call and whose rows' texts it never
+// changes in place, as a snapshot array is kept. Where this thread's last such call wrote the
+// same table from the same interfaces in the same order, a row that still holds its interface's
+// index gets only what a reading changes: its name and description stay as they were written,
+// and a poll cycle does not write megabytes of unchanged text a second. Rows moved, dropped or
+// zeroed since are written whole. A buffer that may have been freed and allocated again since
+// the last call is no kept table: it goes to GetIfTable.
+DWORD GetKeptIfTable(PMIB_IFTABLE Table, PULONG Size, BOOL Order);
 
 // Whether the platform's interface table lists filter drivers' interfaces beside the adapters
 // (Windows does): a table without its counters then cannot tell the adapters apart. Never throws.

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "IPHelper.h"
+#include "IfTableCounters.h"
 #include "TrafficUnit.h"
 
 namespace {
@@ -50,6 +51,11 @@ Script script;
 extern "C" DWORD GetIfTable(PMIB_IFTABLE pIfTable, PULONG pdwSize, BOOL)
 {
     return script.answer(pIfTable, pdwSize);
+}
+
+DWORD GetKeptIfTable(PMIB_IFTABLE Table, PULONG Size, BOOL Order)
+{
+    return GetIfTable(Table, Size, Order);
 }
 
 extern "C" DWORD GetIpAddrTable(PMIB_IPADDRTABLE pIpAddrTable, PULONG pdwSize, BOOL)

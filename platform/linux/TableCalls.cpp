@@ -4,9 +4,8 @@
 // The rows are written straight into the caller's table: kept, they would be a second copy of
 // it, and at a few thousand interfaces that is megabytes for text fields that are mostly zeros.
 // Buffers and the dump socket are kept: a steady snapshot allocates nothing of size. A caller
-// that hands the same table again, as a poll cycle does, gets only what a reading changes
-// written into rows that still hold their interface's index; a caller that changes a row's
-// texts in place, keeping its index, finds them as it left them.
+// that keeps its table and hands it again (GetKeptIfTable), as a poll cycle does, gets only what
+// a reading changes written into rows that still hold their interface's index.
 //
 // A snapshot asks twice: once for the size, then with a buffer of that size. The size call's
 // reading answers the fill call that follows, as the reading policy permits. The address table's
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "IPHLPAPI.h"
+#include "IfTableCounters.h"
 #include "RowsFromLinks.h"
 #include "ThreadReading.h"
 
@@ -54,10 +54,10 @@ void writeCount(void* table, std::size_t count)
 
 // The row of the link at the position, written into the table's row i: in place when the
 // table is aligned for its rows, as a snapshot's buffer is, rather than made apart and copied.
-// `rewrite`: the table is the one this thread last wrote there, from the same links in the same
-// order, so a row that still holds its link's index holds the texts written with it, and only
-// the rest is written again. The texts are most of a row's bytes, and a poll cycle would
-// otherwise write megabytes a second that change only with the links.
+// `rewrite`: the table is a kept one that this thread last wrote there, from the same links in
+// the same order, so a row that still holds its link's index holds the texts written with it,
+// and only the rest is written again. The texts are most of a row's bytes, and a poll cycle
+// would otherwise write megabytes a second that change only with the links.
 void writeIfRow(const KeptInterfaces& kept, std::size_t position, void* table, std::size_t i,
                 bool rewrite)
 {
@@ -77,7 +77,8 @@ void writeIfRow(const KeptInterfaces& kept, std::size_t position, void* table, s
     writeRow(table, i, row);
 }
 
-DWORD interfaceTable(PMIB_IFTABLE table, PULONG size, BOOL order)
+// `keptTable`: the caller keeps the table between calls and changes no row's texts in place.
+DWORD interfaceTable(PMIB_IFTABLE table, PULONG size, BOOL order, bool keptTable)
 {
     // A fill call that finds the size call's reading is answered from it, in the namespace that
     // call found the thread in: looking again would cost the kernel as much as the counters.
@@ -99,12 +100,13 @@ DWORD interfaceTable(PMIB_IFTABLE table, PULONG size, BOOL order)
         return ERROR_INSUFFICIENT_BUFFER;
     }
     const KeptInterfaces::Written written{table, count, order != 0, kept.generation};
-    const bool rewrite = kept.written == written;
+    const bool rewrite = keptTable && kept.written == written;
     kept.written = {};
     for (std::size_t i = 0; i < count; ++i)
         writeIfRow(kept, order ? kept.byIndex[i] : i, table, i, rewrite);
     writeCount(table, count);
-    kept.written = written;
+    if (keptTable)
+        kept.written = written;
     return NO_ERROR;
 }
 
@@ -144,7 +146,15 @@ extern "C" DWORD GetIfTable(PMIB_IFTABLE pIfTable, PULONG pdwSize, BOOL bOrder)
     if (pdwSize == nullptr)
         return ERROR_INVALID_PARAMETER;
     return brisvale::platform::guardedCall(
-        [&] { return brisvale::platform::interfaceTable(pIfTable, pdwSize, bOrder); });
+        [&] { return brisvale::platform::interfaceTable(pIfTable, pdwSize, bOrder, false); });
+}
+
+DWORD GetKeptIfTable(PMIB_IFTABLE Table, PULONG Size, BOOL Order)
+{
+    if (Size == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    return brisvale::platform::guardedCall(
+        [&] { return brisvale::platform::interfaceTable(Table, Size, Order, true); });
 }
 
 extern "C" DWORD GetIpAddrTable(PMIB_IPADDRTABLE pIpAddrTable, PULONG pdwSize, BOOL bOrder)

@@ -52,6 +52,12 @@ DWORD GetIfTableCounters(const MIB_IFROW* Rows, ULONG Count, TIfCounters* Counte
     }
 }
 
+// The platform writes its rows whole whatever the caller kept.
+DWORD GetKeptIfTable(PMIB_IFTABLE Table, PULONG Size, BOOL Order)
+{
+    return GetIfTable(Table, Size, Order);
+}
+
 // Every network card has its filter layers' interfaces beside it in both tables.
 bool IfTableListsFilterInterfaces() noexcept
 {

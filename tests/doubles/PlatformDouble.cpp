@@ -233,6 +233,11 @@ DWORD GetIfTableCounters(const MIB_IFROW* Rows, ULONG Count, TIfCounters* Counte
     return NO_ERROR;
 }
 
+DWORD GetKeptIfTable(PMIB_IFTABLE Table, PULONG Size, BOOL Order)
+{
+    return GetIfTable(Table, Size, Order);
+}
+
 bool IfTableListsFilterInterfaces() noexcept
 {
     return brisvale::testing::ifTable2().listsFilterInterfaces;

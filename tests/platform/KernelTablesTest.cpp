@@ -644,6 +644,37 @@ TEST_F(KernelTables, RowsFollowEveryChangeOfTheLinksBetweenSnapshots)
     EXPECT_EQ(rawDescription(*renamed), "renamed (veth)");
 }
 
+// A buffer freed and allocated again between two snapshots may come back with the allocator's
+// bookkeeping or another owner's bytes in it, wherever they fell: GetIfTable writes every row
+// whole again, whatever the buffer held and however often it was handed before.
+TEST_F(KernelTables, ABufferHandedAgainGetsWholeRows)
+{
+    ipAll(*ns, {"link set lo up", "link add va type veth peer name vb"});
+    ASSERT_TRUE(ns->inside([&] {
+        ULONG size = 0;
+        ASSERT_EQ(GetIfTable(nullptr, &size, BOOL_FALSE), ERROR_INSUFFICIENT_BUFFER);
+        std::vector<std::byte> buffer(size);
+        const auto table = reinterpret_cast<PMIB_IFTABLE>(buffer.data());
+        ULONG given = size;
+        ASSERT_EQ(GetIfTable(table, &given, BOOL_FALSE), NO_ERROR);
+        const std::vector<std::byte> first = buffer;
+        ASSERT_GE(table->dwNumEntries, 3u);
+        for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+            MIB_IFROW& row = table->table[i];
+            std::memset(row.wszName, 0xAB, 24);
+            std::memset(row.bDescr + 2, 0xAB, 16);
+        }
+        ASSERT_EQ(GetIfTable(table, &given, BOOL_FALSE), NO_ERROR);
+        for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+            MIB_IFROW row;
+            std::memcpy(&row, first.data() + sizeof(DWORD) + i * sizeof row, sizeof row);
+            SCOPED_TRACE(rawDescription(row));
+            EXPECT_EQ(0, std::memcmp(table->table[i].wszName, row.wszName, sizeof row.wszName));
+            EXPECT_EQ(rawDescription(table->table[i]), rawDescription(row));
+        }
+    }));
+}
+
 // One thread that moves from namespace to namespace and back gets each namespace's tables, never
 // what it kept from another: A, then B, then A again after A changed while the thread was away.
 TEST_F(KernelTables, AThreadThatMovesBetweenNamespacesReadsEachOnesTables)
