@@ -22,6 +22,19 @@ pause() {
   sleeper=""
 }
 
+# check_run <seconds> <why root>: the measured seconds are a whole number above 0 and the script
+# runs as root, or it says why not and ends (2 for a usage error, 1 for the rest).
+check_run() {
+  if ! [[ $1 =~ ^[1-9][0-9]*$ ]]; then
+    echo "usage: $0 [seconds]" >&2
+    exit 2
+  fi
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "$2: run it as root" >&2
+    exit 1
+  fi
+}
+
 # cpu_ns <pid>: time on a CPU of every thread the process has now, in nanoseconds.
 cpu_ns() {
   local total=0 ns

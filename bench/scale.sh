@@ -15,7 +15,7 @@
 # runs when it is missing.
 # Namespaces, Xvfb, the program and the loop go away however the script ends.
 set -euo pipefail
-# stop_pid, pause and cpu_ns.
+# check_run, stop_pid, pause and cpu_ns.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 duration=${1:-60}
@@ -26,14 +26,7 @@ page=${PAGE:-traffic}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD:-$root/build-bench}
 
-if ! [[ $duration =~ ^[1-9][0-9]*$ ]]; then
-  echo "usage: $0 [seconds]" >&2
-  exit 2
-fi
-if [ "$(id -u)" -ne 0 ]; then
-  echo "scale.sh makes network namespaces: run it as root" >&2
-  exit 1
-fi
+check_run "$duration" "scale.sh makes network namespaces"
 case $page in
   traffic | graph) ;;
   *) echo "PAGE is traffic or graph" >&2; exit 2 ;;

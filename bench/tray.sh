@@ -13,7 +13,7 @@
 # Needs root (a network namespace), Xvfb, trayer, iproute2 and python3. Builds the program when it
 # is missing. The namespace, Xvfb, trayer, the sender and the program go away however it ends.
 set -euo pipefail
-# stop_pid, pause and cpu_ns.
+# check_run, stop_pid, pause and cpu_ns.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 duration=${1:-60}
@@ -22,14 +22,7 @@ warmup=${WARMUP:-8}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD:-$root/build-bench}
 
-if ! [[ $duration =~ ^[1-9][0-9]*$ ]]; then
-  echo "usage: $0 [seconds]" >&2
-  exit 2
-fi
-if [ "$(id -u)" -ne 0 ]; then
-  echo "tray.sh makes a network namespace: run it as root" >&2
-  exit 1
-fi
+check_run "$duration" "tray.sh makes a network namespace"
 for tool in ip Xvfb trayer python3 cmake; do
   command -v "$tool" >/dev/null || { echo "tray.sh needs $tool" >&2; exit 1; }
 done
